@@ -1,0 +1,77 @@
+// What a platform supplies below the emulated PC: time, keys, presentation,
+// sound, line devices, programs. Implemented by platform/linux and platform/sim.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/line.h"
+
+namespace pc {
+
+struct LocalTime {
+  int year = 1990, month = 1, day = 1;  // date
+  int dayOfWeek = 1;                     // 0 Sunday
+  uint64_t microsOfDay = 0;              // microseconds since local midnight
+};
+
+class Machine;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Monotonic microseconds (the 8253's input and idle pacing).
+  virtual uint64_t MonotonicMicros() = 0;
+  // Local date and time of day.
+  virtual LocalTime Now() = 0;
+
+  // A key waiting at the keyboard, as a BIOS code (high byte = scan code,
+  // low byte = character, 0 for extended keys), or nothing.
+  virtual std::optional<uint16_t> PollKey() = 0;
+
+  // Video mode at power-on: 3 (colour) or 7 (monochrome).
+  virtual uint8_t InitialVideoMode() { return 3; }
+
+  // Shows video memory. force: the program is about to wait, paint now.
+  virtual void Present(const Machine& machine, bool force) = 0;
+
+  // Nothing happened for a while: wait up to maxMicros, or until one of the
+  // descriptors is readable or a key is pressed. The simulation advances its
+  // clock instead.
+  virtual void Idle(uint64_t maxMicros, const std::vector<int>& fds) = 0;
+
+  virtual void Sound(uint16_t hz) = 0;
+  virtual void NoSound() = 0;
+
+  // The line device of COM1..COM4, or nullptr when there is none.
+  virtual std::unique_ptr<LineDevice> OpenLine(int com) = 0;
+
+  // The folder that DOS's current directory maps to, and the one the root of
+  // every drive maps to.
+  virtual std::string CurrentDirectory() = 0;
+  virtual std::string RootDirectory() = 0;
+  // How many files may be open at once (DOS FILES= less the standard five).
+  virtual int MaxOpenFiles() { return 15; }
+
+  virtual std::vector<std::string> Args() { return {}; }
+  virtual std::string GetEnv(std::string_view name) = 0;
+  // Runs a program with the real terminal given back for the time it runs.
+  virtual int Exec(std::string_view program, std::string_view commandLine) = 0;
+  virtual void ConsoleWrite(std::string_view text) = 0;
+
+  // The end of the program: give the terminal back and end the process with
+  // exitCode (the simulation throws pc::ProgramEnded instead).
+  [[noreturn]] virtual void Terminate(int exitCode) = 0;
+};
+
+// Thrown by the simulation's Terminate so that tests see the program end.
+struct ProgramEnded {
+  int exitCode;
+};
+
+}  // namespace pc

@@ -1,0 +1,220 @@
+// DOS files on a POSIX file system: DOS paths (backslashes, drive letters,
+// letter case ignored on lookup) and DOS result codes.
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <map>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace pc {
+
+namespace {
+
+struct OpenFiles {
+  const Machine* owner = nullptr;
+  std::map<Handle, int> fds;  // DOS handle -> host descriptor
+  Handle next = 5;            // 0..4 are the standard devices
+};
+
+OpenFiles& Files() {
+  static OpenFiles files;
+  Machine& m = CurrentMachine();
+  if (files.owner != &m) {  // a new machine: forget the old one's handles
+    for (auto& [h, fd] : files.fds) ::close(fd);
+    files = OpenFiles{};
+    files.owner = &m;
+  }
+  return files;
+}
+
+uint16_t CodeFromErrno(int e) {
+  switch (e) {
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EMFILE: case ENFILE: return 4;
+    case EACCES: case EPERM: case EISDIR: case EROFS: case EEXIST: return 5;
+    case EBADF: return 6;
+    case ENOSPC: case EDQUOT: return 101;
+    default: return 5;
+  }
+}
+
+// Finds the entry of dir whose name matches name ignoring case.
+std::string MatchInDirectory(const std::string& dir, const std::string& name) {
+  struct stat st;
+  if (::stat((dir + "/" + name).c_str(), &st) == 0) return name;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return name;
+  std::string found = name;
+  while (dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, name.c_str()) == 0) { found = e->d_name; break; }
+  }
+  ::closedir(d);
+  return found;
+}
+
+// Host path of a DOS path. Each component is looked up ignoring case; the
+// last one keeps the spelling of an existing file, else the name as given.
+std::string HostPath(std::string_view dosPath) {
+  std::string p(dosPath);
+  if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) p.erase(0, 2);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  Backend& b = CurrentMachine().backend();
+  std::string host = !p.empty() && p[0] == '/' ? b.RootDirectory() : b.CurrentDirectory();
+  size_t pos = 0;
+  while (pos <= p.size()) {
+    size_t slash = p.find('/', pos);
+    if (slash == std::string::npos) slash = p.size();
+    std::string part = p.substr(pos, slash - pos);
+    pos = slash + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      host += "/..";
+      continue;
+    }
+    host += "/" + MatchInDirectory(host, part);
+  }
+  return host;
+}
+
+int HostFd(Handle h) {
+  auto& f = Files().fds;
+  auto it = f.find(h);
+  return it == f.end() ? -1 : it->second;
+}
+
+uint16_t AddHandle(int fd, Handle& handle) {
+  OpenFiles& files = Files();
+  files.fds[files.next] = fd;
+  handle = files.next++;
+  return 0;
+}
+
+bool HandlesExhausted() {
+  return int(Files().fds.size()) >= CurrentMachine().backend().MaxOpenFiles();
+}
+
+}  // namespace
+
+uint16_t FileOpen(std::string_view path, OpenMode mode, Handle& handle) {
+  CurrentMachine().SafePoint(false);
+  handle = -1;
+  if (HandlesExhausted()) return 4;
+  const int flags = mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR;
+  const std::string host = HostPath(path);
+  struct stat st;
+  if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 5;
+  const int fd = ::open(host.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return CodeFromErrno(errno);
+  return AddHandle(fd, handle);
+}
+
+uint16_t FileCreate(std::string_view path, Handle& handle, bool privateFile) {
+  CurrentMachine().SafePoint(false);
+  handle = -1;
+  if (HandlesExhausted()) return 4;
+  const std::string host = HostPath(path);
+  const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, privateFile ? 0600 : 0666);
+  if (fd < 0) return CodeFromErrno(errno);
+  if (privateFile) ::fchmod(fd, 0600);
+  return AddHandle(fd, handle);
+}
+
+uint16_t FileRead(Handle handle, void* buffer, size_t count, size_t& got) {
+  got = 0;
+  const int fd = HostFd(handle);
+  if (fd < 0) return 6;
+  auto* p = static_cast<uint8_t*>(buffer);
+  while (got < count) {
+    const ssize_t n = ::read(fd, p + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return CodeFromErrno(errno);
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  return 0;
+}
+
+uint16_t FileWrite(Handle handle, const void* buffer, size_t count, size_t& written) {
+  written = 0;
+  const int fd = HostFd(handle);
+  if (fd < 0) return 6;
+  auto* p = static_cast<const uint8_t*>(buffer);
+  while (written < count) {
+    const ssize_t n = ::write(fd, p + written, count - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return CodeFromErrno(errno);
+    written += size_t(n);
+  }
+  return 0;
+}
+
+uint16_t FileSeek(Handle handle, uint32_t position) {
+  const int fd = HostFd(handle);
+  if (fd < 0) return 6;
+  return ::lseek(fd, off_t(position), SEEK_SET) < 0 ? CodeFromErrno(errno) : 0;
+}
+
+uint16_t FileSize(Handle handle, uint32_t& size) {
+  size = 0;
+  const int fd = HostFd(handle);
+  if (fd < 0) return 6;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return CodeFromErrno(errno);
+  size = uint32_t(st.st_size);
+  return 0;
+}
+
+uint16_t FileCommit(Handle handle) {
+  const int fd = HostFd(handle);
+  if (fd < 0) return 6;
+  return ::fsync(fd) != 0 ? CodeFromErrno(errno) : 0;
+}
+
+uint16_t FileClose(Handle handle) {
+  auto& f = Files().fds;
+  auto it = f.find(handle);
+  if (it == f.end()) return 6;
+  const int rc = ::close(it->second);
+  f.erase(it);
+  return rc != 0 && errno != EINTR ? CodeFromErrno(errno) : 0;
+}
+
+uint16_t FileErase(std::string_view path) {
+  CurrentMachine().SafePoint(false);
+  const std::string host = HostPath(path);
+  struct stat st;
+  if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 5;
+  return ::unlink(host.c_str()) != 0 ? CodeFromErrno(errno) : 0;
+}
+
+uint16_t FileRename(std::string_view from, std::string_view to) {
+  CurrentMachine().SafePoint(false);
+  const std::string a = HostPath(from), b = HostPath(to);
+  if (::rename(a.c_str(), b.c_str()) != 0) return CodeFromErrno(errno);
+  // Make the new name last: sync the folder that holds it.
+  const std::string dir = b.substr(0, b.rfind('/'));
+  const int dfd = ::open(dir.empty() ? "/" : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) { ::fsync(dfd); ::close(dfd); }
+  return 0;
+}
+
+bool FileExists(std::string_view path) {
+  struct stat st;
+  return ::stat(HostPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(std::string_view path) {
+  struct stat st;
+  return ::stat(HostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace pc

@@ -1,0 +1,306 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pc {
+
+namespace {
+
+Machine* g_machine = nullptr;
+
+constexpr uint16_t kBda = 0x0040;
+constexpr uint16_t kHandlerSegment = 0xF100;  // where registered handlers "live"
+constexpr uint32_t kBiosIret = 0xF000FF53;    // the BIOS's dummy handler
+constexpr uint16_t kArenaFirst = 0x1000, kArenaEnd = 0xA000;
+constexpr uint64_t kMicrosPerDay = 86'400'000'000ull;
+
+uint32_t DayNumber(const LocalTime& t) { return uint32_t(t.year * 400 + t.month * 32 + t.day); }
+
+// Ticks since midnight and microseconds into the current tick.
+void TicksOfDay(uint64_t microsOfDay, uint32_t& ticks, uint64_t& fraction) {
+  // 1573040 ticks per 86400 s: one tick is 86400e6 / 1573040 microseconds.
+  unsigned __int128 scaled = (unsigned __int128)microsOfDay * Machine::kTicksPerDay;
+  ticks = uint32_t(scaled / kMicrosPerDay);
+  fraction = uint64_t((scaled % kMicrosPerDay) / Machine::kTicksPerDay);
+}
+
+}  // namespace
+
+Machine& CurrentMachine() { return *g_machine; }
+bool HaveMachine() { return g_machine != nullptr; }
+void SetCurrentMachine(Machine* machine) { g_machine = machine; }
+
+Machine::Machine(Backend& backend) : backend_(backend), memory_(new uint8_t[kMemorySize]()) {
+  g_machine = this;  // a new machine is the current one
+  for (int v = 0; v < 256; ++v) {
+    PokeW(0, v * 4, kBiosIret & 0xFFFF);
+    PokeW(0, v * 4 + 2, kBiosIret >> 16);
+  }
+  InitBiosDataArea();
+  RefreshClock();
+  ResetExitState();
+}
+
+Machine::~Machine() {
+  if (g_machine == this) g_machine = nullptr;
+}
+
+void Machine::InitBiosDataArea() {
+  uint8_t* m = memory_.get();
+  auto w = [m](uint32_t at, uint16_t v) { m[at] = v & 0xFF; m[at + 1] = v >> 8; };
+  const uint32_t bda = Linear(kBda, 0);
+  w(bda + 0x00, 0x3F8);  // COM1
+  w(bda + 0x02, 0x2F8);  // COM2; COM3 and COM4 unlisted, as on most PCs
+  const uint8_t mode = backend_.InitialVideoMode() == 7 ? 7 : 3;
+  m[bda + 0x49] = mode;
+  w(bda + 0x4A, 80);
+  w(bda + 0x4C, 4096);               // page size
+  w(bda + 0x4E, 0);                  // page offset
+  w(bda + 0x60, mode == 7 ? 0x0B0C : 0x0607);
+  m[bda + 0x62] = 0;
+  w(bda + 0x63, mode == 7 ? 0x3B4 : 0x3D4);
+  m[bda + 0x84] = 24;                // rows - 1
+  w(bda + 0x85, 16);                 // character height
+  m[bda + 0x87] = 0x60;
+  m[Linear(0xF000, 0xFFFE)] = 0xFC;  // an AT-class machine
+  m[Linear(0xF000, 0xFF53)] = 0xCF;  // IRET
+  // Blank screen: spaces in light grey on black.
+  const uint32_t vram = Linear(mode == 7 ? 0xB000 : 0xB800, 0);
+  const uint32_t size = mode == 7 ? 0x1000 : 0x8000;
+  for (uint32_t i = 0; i < size; i += 2) { m[vram + i] = ' '; m[vram + i + 1] = 0x07; }
+}
+
+void Machine::AttachPortDevice(std::unique_ptr<PortDevice> device) {
+  devices_.push_back(std::move(device));
+}
+
+// ---- Clock ---------------------------------------------------------------
+
+void Machine::RefreshClock() {
+  const LocalTime now = backend_.Now();
+  uint32_t ticks;
+  TicksOfDay(now.microsOfDay % kMicrosPerDay, ticks, tickFractionMicros_);
+  const uint32_t day = DayNumber(now);
+  if (lastDayNumber_ != 0 && day != lastDayNumber_) PokeB(kBda, 0x70, 1);
+  lastDayNumber_ = day;
+  ticks_ = ticks;
+  PokeW(kBda, 0x6C, ticks & 0xFFFF);
+  PokeW(kBda, 0x6E, ticks >> 16);
+}
+
+// ---- Safe points -----------------------------------------------------------
+
+void Machine::SafePoint(bool emptyPoll) {
+  if (inSafePoint_) return;  // calls made by a handler or a device
+  inSafePoint_ = true;
+  RefreshClock();
+  PullKeys();
+  const uint64_t now = backend_.MonotonicMicros();
+  for (auto& d : devices_) d->SafePoint(now);
+  DeliverInterrupts();
+  backend_.Present(*this, false);
+  IdleIfPolling(emptyPoll);
+  inSafePoint_ = false;
+}
+
+void Machine::PullKeys() {
+  while (keys_.size() < 16) {
+    auto key = backend_.PollKey();
+    if (!key) break;
+    keys_.push_back(*key);
+    NoteActivity();
+  }
+}
+
+void Machine::DeliverInterrupts() {
+  for (auto& d : devices_) {
+    const int line = d->IrqLine();
+    if (line < 0 || !interruptsEnabled_ || inService_[line] || !d->IrqActive()) continue;
+    const bool masked = line < 8 ? (imrMaster_ >> line) & 1 : (imrSlave_ >> (line - 8)) & 1;
+    if (masked) continue;
+    const uint8_t vector = line < 8 ? 0x08 + line : 0x70 + (line - 8);
+    const uint32_t address = GetIntVec(vector);
+    if ((address >> 16) != kHandlerSegment) continue;  // nobody hooked it
+    const size_t index = (address & 0xFFFF) / 16;
+    if (index >= handlers_.size()) continue;
+    inService_[line] = true;
+    interruptsEnabled_ = false;
+    handlers_[index]();
+    interruptsEnabled_ = true;
+    NoteActivity();
+  }
+}
+
+void Machine::IdleIfPolling(bool emptyPoll) {
+  constexpr int kPollsBeforeSleeping = 16;
+  if (!emptyPoll) return;
+  if (++emptyPolls_ <= kPollsBeforeSleeping) return;
+  uint64_t sleep = std::min<uint64_t>(10'000, uint64_t(emptyPolls_ - kPollsBeforeSleeping) * 1000);
+  const uint64_t now = backend_.MonotonicMicros();
+  std::vector<int> fds;
+  for (auto& d : devices_) {
+    d->CollectFds(fds);
+    sleep = std::min(sleep, d->MicrosToNextEvent(now));
+  }
+  backend_.Present(*this, true);
+  backend_.Idle(sleep, fds);
+}
+
+void Machine::ShutdownDevices() {
+  for (auto& d : devices_) d->Shutdown();
+}
+
+uint32_t Machine::HandlerAddress(InterruptHandler handler) {
+  auto it = std::find(handlers_.begin(), handlers_.end(), handler);
+  size_t index = it - handlers_.begin();
+  if (it == handlers_.end()) handlers_.push_back(handler);
+  return (uint32_t(kHandlerSegment) << 16) | uint32_t(index * 16);
+}
+
+// ---- Keyboard --------------------------------------------------------------
+
+bool Machine::KeyPressed() {
+  SafePoint(keys_.empty() && pendingScan_ < 0);
+  return !keys_.empty() || pendingScan_ >= 0;
+}
+
+uint8_t Machine::ReadKey() {
+  if (pendingScan_ >= 0) {
+    const uint8_t scan = uint8_t(pendingScan_);
+    pendingScan_ = -1;
+    SafePoint(false);
+    return scan;
+  }
+  while (!KeyPressed()) {}
+  const uint16_t code = keys_.front();
+  keys_.pop_front();
+  const uint8_t ch = code & 0xFF;
+  if (ch == 0) {
+    pendingScan_ = code >> 8;
+    return 0;
+  }
+  return ch;
+}
+
+void Machine::Delay(uint32_t ms) {
+  const uint64_t end = backend_.MonotonicMicros() + uint64_t(ms) * 1000;
+  SafePoint(false);
+  for (;;) {
+    const uint64_t now = backend_.MonotonicMicros();
+    if (now >= end) break;
+    backend_.Idle(end - now, {});
+    SafePoint(false);
+  }
+}
+
+// ---- Ports -----------------------------------------------------------------
+
+uint8_t Machine::In(uint16_t port) {
+  SafePoint(false);
+  switch (port) {
+    case 0x21: return imrMaster_;
+    case 0xA1: return imrSlave_;
+    case 0x40: return PitRead();
+    case 0x3DA: {  // CGA status: alternate retrace bits so waits end
+      static uint8_t toggle = 0;
+      toggle ^= 0x09;
+      return toggle;
+    }
+    default: break;
+  }
+  for (auto& d : devices_)
+    if (d->Claims(port)) return d->In(port);
+  return 0xFF;
+}
+
+void Machine::Out(uint16_t port, uint8_t value) {
+  switch (port) {
+    case 0x20:
+      if (value == 0x20) {  // non-specific EOI: the highest-priority line in service
+        for (int l = 0; l < 8; ++l)
+          if (inService_[l]) { inService_[l] = false; break; }
+      }
+      break;
+    case 0xA0:
+      if (value == 0x20) {
+        for (int l = 8; l < 16; ++l)
+          if (inService_[l]) { inService_[l] = false; break; }
+      }
+      break;
+    case 0x21: imrMaster_ = value; break;
+    case 0xA1: imrSlave_ = value; break;
+    case 0x43:
+      if ((value & 0xC0) == 0 && (value & 0x30) == 0) {  // latch channel 0
+        pitLatch_ = PitCount();
+        pitLatched_ = true;
+        pitHighNext_ = false;
+      }
+      break;
+    case 0x40: break;  // reload value: the counter always divides by 65536
+    default:
+      for (auto& d : devices_)
+        if (d->Claims(port)) { d->Out(port, value); break; }
+      break;
+  }
+  SafePoint(false);
+}
+
+// Channel 0 counts down from 65536 once per tick at 1.193182 MHz.
+uint16_t Machine::PitCount() const {
+  return uint16_t(65536 - (tickFractionMicros_ * 1193182 / 1000000) % 65536);
+}
+
+// A latched value is read low byte first, then high byte.
+uint8_t Machine::PitRead() {
+  if (!pitLatched_) {
+    pitLatch_ = PitCount();
+    pitLatched_ = true;
+    pitHighNext_ = false;
+  }
+  const uint8_t byte = pitHighNext_ ? pitLatch_ >> 8 : pitLatch_ & 0xFF;
+  if (pitHighNext_) pitLatched_ = false;
+  pitHighNext_ = !pitHighNext_;
+  return byte;
+}
+
+// ---- Memory ------------------------------------------------------------------
+
+uint16_t Machine::AllocParagraphs(uint16_t paragraphs) {
+  uint32_t candidate = kArenaFirst;
+  for (const auto& [segment, size] : blocks_) {
+    if (candidate + paragraphs <= segment) break;
+    candidate = std::max<uint32_t>(candidate, uint32_t(segment) + size);
+  }
+  if (candidate + paragraphs > kArenaEnd || paragraphs == 0) return 0;
+  blocks_[uint16_t(candidate)] = paragraphs;
+  std::memset(memory_.get() + candidate * 16, 0, size_t(paragraphs) * 16);
+  return uint16_t(candidate);
+}
+
+void Machine::FreeParagraphs(uint16_t segment) { blocks_.erase(segment); }
+
+// ---- Video state for the presenter ----------------------------------------------
+
+uint8_t Machine::VideoMode() const { return memory_[Linear(kBda, 0x49)]; }
+uint16_t Machine::Rows() const { return memory_[Linear(kBda, 0x84)] + 1; }
+uint16_t Machine::Cols() const {
+  return memory_[Linear(kBda, 0x4A)] | (memory_[Linear(kBda, 0x4B)] << 8);
+}
+uint16_t Machine::CursorShape() const {
+  return memory_[Linear(kBda, 0x60)] | (memory_[Linear(kBda, 0x61)] << 8);
+}
+uint16_t Machine::ActivePageSegment() const {
+  const uint16_t base = VideoMode() == 7 ? 0xB000 : 0xB800;
+  const uint8_t page = memory_[Linear(kBda, 0x62)];
+  const uint16_t pageSize = memory_[Linear(kBda, 0x4C)] | (memory_[Linear(kBda, 0x4D)] << 8);
+  return uint16_t(base + page * (pageSize / 16));
+}
+uint8_t Machine::CursorCol() const {
+  return memory_[Linear(kBda, 0x50 + 2 * memory_[Linear(kBda, 0x62)])];
+}
+uint8_t Machine::CursorRow() const {
+  return memory_[Linear(kBda, 0x51 + 2 * memory_[Linear(kBda, 0x62)])];
+}
+
+}  // namespace pc

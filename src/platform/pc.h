@@ -1,0 +1,163 @@
+// The one seam between the programs and the machine: a small emulated IBM PC.
+//
+// The programs' own logic (screen/, serial/, config/, ...) touches the machine
+// only through these calls. Below them sit the emulated PC (memory, BIOS and
+// DOS services, I/O ports, interrupt controller) and one of two platforms:
+// Linux (real terminal, clock, serial devices, sound) or the simulation used
+// by the tests (virtual clock, scripted keys, recorded screen and tones).
+//
+// Every call here is a safe point: a pending serial interrupt is delivered
+// inside it (never while interrupts are disabled), the screen may be
+// presented, and an idle program may be put to sleep.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+// ---- Registers for the emulated BIOS and DOS services ---------------------
+
+struct Regs {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, ds = 0, es = 0;
+  uint16_t flags = 0;  // bit 0 carry, bit 6 zero
+
+  uint8_t al() const { return ax & 0xFF; }
+  uint8_t ah() const { return ax >> 8; }
+  uint8_t bl() const { return bx & 0xFF; }
+  uint8_t bh() const { return bx >> 8; }
+  uint8_t cl() const { return cx & 0xFF; }
+  uint8_t ch() const { return cx >> 8; }
+  uint8_t dl() const { return dx & 0xFF; }
+  uint8_t dh() const { return dx >> 8; }
+  void set_al(uint8_t v) { ax = (ax & 0xFF00) | v; }
+  void set_ah(uint8_t v) { ax = (ax & 0x00FF) | (v << 8); }
+  void set_bl(uint8_t v) { bx = (bx & 0xFF00) | v; }
+  void set_bh(uint8_t v) { bx = (bx & 0x00FF) | (v << 8); }
+  void set_cl(uint8_t v) { cx = (cx & 0xFF00) | v; }
+  void set_ch(uint8_t v) { cx = (cx & 0x00FF) | (v << 8); }
+  void set_dl(uint8_t v) { dx = (dx & 0xFF00) | v; }
+  void set_dh(uint8_t v) { dx = (dx & 0x00FF) | (v << 8); }
+  bool carry() const { return flags & 1; }
+  bool zero() const { return flags & 0x40; }
+};
+
+constexpr uint16_t kFlagCarry = 0x0001;
+constexpr uint16_t kFlagZero = 0x0040;
+
+// Software interrupt: the emulated BIOS (10h video, 14h serial, 15h system,
+// 16h keyboard, 1Ah clock) and DOS (21h: 25h/35h vectors, 2Ah/2Ch date and
+// time, 48h/49h/4Ah memory, multitasker probes). Unknown calls leave the
+// registers as they were, as on a PC where nothing answers.
+void Intr(uint8_t number, Regs& regs);
+
+// ---- Real-mode memory (1 MiB) -----------------------------------------------
+// Text video memory lives at B800:0000 (colour) or B000:0000 (mode 7), the
+// BIOS data area at 0040:0000, the interrupt vector table at 0000:0000.
+
+uint8_t* Mem(uint16_t segment, uint16_t offset);
+inline uint32_t Linear(uint16_t segment, uint16_t offset) {
+  return (uint32_t(segment) << 4) + offset;
+}
+uint8_t PeekB(uint16_t segment, uint16_t offset);
+uint16_t PeekW(uint16_t segment, uint16_t offset);
+uint32_t PeekL(uint16_t segment, uint16_t offset);
+void PokeB(uint16_t segment, uint16_t offset, uint8_t value);
+void PokeW(uint16_t segment, uint16_t offset, uint16_t value);
+
+// DOS memory blocks in paragraphs (INT 21h 48h/49h). Returns the segment, or
+// 0 when there is not enough memory.
+uint16_t AllocParagraphs(uint16_t paragraphs);
+void FreeParagraphs(uint16_t segment);
+
+// ---- I/O ports and interrupts ------------------------------------------------
+// 20h/21h, A0h/A1h: the 8259 pair; 40h/43h: 8253 channel 0; 3DAh: CGA status;
+// 3F8h, 2F8h, 3E8h, 2E8h (+0..7): the four 8250 UARTs.
+
+uint8_t In(uint16_t port);
+void Out(uint16_t port, uint8_t value);
+
+void DisableInterrupts();
+void EnableInterrupts();
+bool InterruptsEnabled();
+
+// A hardware interrupt handler is a plain function. Register it once to get
+// the far address (segment:offset packed as seg << 16 | off) that the
+// interrupt vector table holds for it.
+using InterruptHandler = void (*)();
+uint32_t HandlerAddress(InterruptHandler handler);
+uint32_t GetIntVec(uint8_t vector);
+void SetIntVec(uint8_t vector, uint32_t farAddress);
+
+// ---- Keyboard, speaker, delays (the language's console routines) ------------
+
+bool KeyPressed();
+// Waits for a key. An extended key comes as two calls: 0, then the scan code.
+uint8_t ReadKey();
+void Sound(uint16_t hz);
+void NoSound();
+// Busy wait of about ms milliseconds, the console unit's Delay.
+void Delay(uint16_t ms);
+// Gives up the rest of this time slice (a multitasker's yield).
+void Yield();
+
+// ---- DOS files ----------------------------------------------------------------
+// Paths are DOS paths: backslashes or slashes, an optional drive letter, and
+// letter case ignored when a name is looked up. A created name reuses the case
+// of an existing file of that name. Results are DOS codes: 0 ok, 2 file not
+// found, 3 path not found, 4 too many open files, 5 access denied, 6 invalid
+// handle, 100 read past end, 101 disk write error.
+
+enum class OpenMode : uint8_t { Read = 0, Write = 1, ReadWrite = 2 };
+using Handle = int;
+
+uint16_t FileOpen(std::string_view path, OpenMode mode, Handle& handle);
+// Creates or truncates. privateFile: readable by the owner only (a file that
+// holds a password).
+uint16_t FileCreate(std::string_view path, Handle& handle, bool privateFile = false);
+uint16_t FileRead(Handle handle, void* buffer, size_t count, size_t& got);
+uint16_t FileWrite(Handle handle, const void* buffer, size_t count, size_t& written);
+uint16_t FileSeek(Handle handle, uint32_t position);
+uint16_t FileSize(Handle handle, uint32_t& size);
+// Forces the file's data to the disk (DOS 68h, commit file).
+uint16_t FileCommit(Handle handle);
+uint16_t FileClose(Handle handle);
+uint16_t FileErase(std::string_view path);
+// Gives a file a new name. An existing file of the new name is replaced in one
+// step, so a reader sees either the old file or the new one.
+uint16_t FileRename(std::string_view from, std::string_view to);
+// Find first: does a file (not a directory) of that name exist?
+bool FileExists(std::string_view path);
+// Does a directory of that name exist?
+bool DirectoryExists(std::string_view path);
+
+// ---- Programs, environment, console, ending ----------------------------------
+
+std::vector<std::string> Args();  // ParamStr(1..ParamCount)
+std::string GetEnv(std::string_view name);
+// Runs a program (DOS 4Bh); returns its exit code, or -1 with DosError set.
+int Exec(std::string_view program, std::string_view commandLine);
+int DosError();
+
+// Plain console output (standard output), for the programs without screens.
+void ConsoleWrite(std::string_view text);
+
+// Runs the exit procedures (most recent first) and ends the program.
+using ExitProc = void (*)();
+void AddExitProc(ExitProc proc);
+[[noreturn]] void Halt(int exitCode);
+// A run-time error: ErrorCode is set and the exit procedures run; if none of
+// them took the error (cleared ErrorAddrSet), "Runtime error N at
+// SSSS:OOOO." is written and the program ends with exit code N.
+[[noreturn]] void RunError(uint8_t code);
+struct ExitState {
+  int exitCode = 0;
+  bool errorAddrSet = false;
+  uint32_t errorAddr = 0;
+};
+ExitState& Exit();
+
+}  // namespace pc

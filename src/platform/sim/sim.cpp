@@ -1,0 +1,240 @@
+#include "platform/sim/sim.h"
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t kMicrosPerDay = 86'400'000'000ull;
+
+uint16_t BiosCode(uint16_t key) {
+  if (key >= 0x100) return uint16_t((key & 0xFF) << 8);  // extended: character 0
+  return key;
+}
+
+}  // namespace
+
+class SimBackend : public pc::Backend {
+ public:
+  explicit SimBackend(const Options& o) : options_(o) {
+    std::tm tm{};
+    tm.tm_year = o.year - 1900;
+    tm.tm_mon = o.month - 1;
+    tm.tm_mday = o.day;
+    tm.tm_hour = 12;
+    baseDays_ = uint64_t(timegm(&tm) / 86400);
+    startOfDay_ = (uint64_t(o.hour) * 3600 + o.minute * 60 + o.second) * 1'000'000ull;
+    char tmpl[] = "/tmp/zolt-sim-XXXXXX";
+    dir_ = ::mkdtemp(tmpl) ? tmpl : "/tmp";
+  }
+  ~SimBackend() override {
+    std::error_code ec;
+    if (dir_ != "/tmp") fs::remove_all(dir_, ec);
+  }
+
+  uint64_t MonotonicMicros() override { return now_; }
+
+  pc::LocalTime Now() override {
+    const uint64_t total = startOfDay_ + now_;
+    const uint64_t days = baseDays_ + total / kMicrosPerDay;
+    std::time_t secs = std::time_t(days * 86400 + 43200);
+    std::tm tm{};
+    gmtime_r(&secs, &tm);
+    pc::LocalTime t;
+    t.year = tm.tm_year + 1900;
+    t.month = tm.tm_mon + 1;
+    t.day = tm.tm_mday;
+    t.dayOfWeek = tm.tm_wday;
+    t.microsOfDay = total % kMicrosPerDay;
+    return t;
+  }
+
+  std::optional<uint16_t> PollKey() override {
+    while (!script_.empty() && script_.front().isPause) {
+      Item& p = script_.front();
+      if (!p.pauseStarted) { p.pauseStarted = true; p.pauseUntil = now_ + p.pauseMicros; }
+      if (now_ < p.pauseUntil) return std::nullopt;
+      script_.pop_front();
+    }
+    if (script_.empty()) return std::nullopt;
+    const uint16_t code = script_.front().bios;
+    script_.pop_front();
+    lastKeyAt_ = now_;
+    return code;
+  }
+
+  uint8_t InitialVideoMode() override { return options_.videoMode; }
+  void Present(const pc::Machine&, bool) override {}
+
+  void Idle(uint64_t maxMicros, const std::vector<int>&) override {
+    const uint64_t step = maxMicros == 0 ? 1 : maxMicros;
+    now_ += step;
+    if (KeysLeft() == 0 && now_ - lastKeyAt_ > options_.stallLimitMicros) throw Stalled{now_};
+  }
+
+  void Sound(uint16_t hz) override {
+    CloseTone();
+    tones_.push_back({hz, now_, 0});
+    sounding_ = true;
+  }
+  void NoSound() override { CloseTone(); }
+
+  std::unique_ptr<pc::LineDevice> OpenLine(int com) override {
+    return lineFactory_ ? lineFactory_(com) : nullptr;
+  }
+
+  std::string CurrentDirectory() override { return dir_; }
+  std::string RootDirectory() override { return dir_; }
+  int MaxOpenFiles() override { return maxOpenFiles_; }
+  std::vector<std::string> Args() override { return options_.args; }
+  std::string GetEnv(std::string_view name) override {
+    auto it = env_.find(std::string(name));
+    return it == env_.end() ? std::string() : it->second;
+  }
+  int Exec(std::string_view program, std::string_view commandLine) override {
+    execLog_.push_back(std::string(program) + " " + std::string(commandLine));
+    return 0;
+  }
+  void ConsoleWrite(std::string_view text) override { console_.append(text); }
+  [[noreturn]] void Terminate(int exitCode) override { throw pc::ProgramEnded{exitCode}; }
+
+  // Test side.
+  struct Item {
+    bool isPause = false;
+    uint16_t bios = 0;
+    uint64_t pauseMicros = 0;
+    bool pauseStarted = false;
+    uint64_t pauseUntil = 0;
+  };
+  void AddKey(uint16_t key) { script_.push_back({false, BiosCode(key), 0, false, 0}); }
+  void AddPause(uint64_t micros) { script_.push_back({true, 0, micros, false, 0}); }
+  size_t KeysLeft() const {
+    size_t n = 0;
+    for (const Item& i : script_) n += !i.isPause;
+    return n;
+  }
+  void Advance(uint64_t micros) { now_ += micros; }
+  void SetTimeOfDay(uint64_t microsOfDay) {
+    const uint64_t total = startOfDay_ + now_;
+    const uint64_t today = total - total % kMicrosPerDay;
+    startOfDay_ = today + microsOfDay - now_;
+  }
+  void CloseTone() {
+    if (sounding_) tones_.back().durationMicros = now_ - tones_.back().startMicros;
+    sounding_ = false;
+  }
+
+  Options options_;
+  uint64_t baseDays_ = 0, startOfDay_ = 0, now_ = 0, lastKeyAt_ = 0;
+  std::deque<Item> script_;
+  std::vector<Tone> tones_;
+  bool sounding_ = false;
+  std::string dir_;
+  LineFactory lineFactory_;
+  int maxOpenFiles_ = 15;
+  std::map<std::string, std::string> env_;
+  std::string console_;
+  std::vector<std::string> execLog_;
+};
+
+Pc::Pc(Options options)
+    : backend_(std::make_unique<SimBackend>(options)),
+      machine_(std::make_unique<pc::Machine>(*backend_)) {
+  pc::SetCurrentMachine(machine_.get());
+  pc::AttachUarts(*machine_);
+}
+
+Pc::~Pc() {
+  machine_.reset();
+  pc::SetCurrentMachine(nullptr);
+}
+
+void Pc::Key(uint16_t key) { backend_->AddKey(key); }
+void Pc::Keys(std::initializer_list<uint16_t> keys) {
+  for (uint16_t k : keys) backend_->AddKey(k);
+}
+void Pc::Type(std::string_view text) {
+  for (unsigned char c : text) backend_->AddKey(c);
+}
+void Pc::Pause(uint32_t ms) { backend_->AddPause(uint64_t(ms) * 1000); }
+size_t Pc::KeysLeft() const { return backend_->KeysLeft(); }
+
+uint64_t Pc::Micros() const { return backend_->now_; }
+void Pc::AdvanceMs(uint64_t ms) { backend_->Advance(ms * 1000); }
+void Pc::SetTimeOfDay(int hour, int minute, int second, int ms) {
+  backend_->SetTimeOfDay((uint64_t(hour) * 3600 + minute * 60 + second) * 1'000'000ull + ms * 1000ull);
+}
+
+uint8_t Pc::Char(int row, int col) const {
+  const pc::Machine& m = *machine_;
+  return m.memory()[pc::Linear(m.ActivePageSegment(), 0) + ((row - 1) * m.Cols() + (col - 1)) * 2];
+}
+uint8_t Pc::Attr(int row, int col) const {
+  const pc::Machine& m = *machine_;
+  return m.memory()[pc::Linear(m.ActivePageSegment(), 0) + ((row - 1) * m.Cols() + (col - 1)) * 2 + 1];
+}
+std::string Pc::Row(int row) const {
+  std::string s;
+  for (int c = 1; c <= machine_->Cols(); ++c) s += char(Char(row, c));
+  return s;
+}
+std::string Pc::Screen() const {
+  std::ostringstream out;
+  for (int r = 1; r <= machine_->Rows(); ++r) {
+    std::string line = Row(r);
+    line.erase(line.find_last_not_of(' ') + 1);
+    out << line << '\n';
+  }
+  return out.str();
+}
+bool Pc::CursorVisible() const { return (machine_->CursorShape() & 0x6000) == 0; }
+int Pc::CursorRow() const { return machine_->CursorRow() + 1; }
+int Pc::CursorCol() const { return machine_->CursorCol() + 1; }
+
+const std::vector<Tone>& Pc::Tones() const { return backend_->tones_; }
+void Pc::ClearTones() { backend_->tones_.clear(); backend_->sounding_ = false; }
+
+const std::string& Pc::Dir() const { return backend_->dir_; }
+std::string Pc::Path(std::string_view name) const { return backend_->dir_ + "/" + std::string(name); }
+void Pc::WriteFile(std::string_view name, std::string_view bytes) {
+  std::ofstream f(Path(name), std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+std::string Pc::ReadFile(std::string_view name) const {
+  std::ifstream f(Path(name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+bool Pc::Exists(std::string_view name) const { return fs::exists(Path(name)); }
+
+void Pc::SetLineFactory(LineFactory factory) { backend_->lineFactory_ = std::move(factory); }
+void Pc::SetMaxOpenFiles(int n) { backend_->maxOpenFiles_ = n; }
+void Pc::SetEnv(std::string name, std::string value) { backend_->env_[std::move(name)] = std::move(value); }
+const std::string& Pc::Console() const { return backend_->console_; }
+const std::vector<std::string>& Pc::ExecLog() const { return backend_->execLog_; }
+
+std::optional<int> Pc::Run(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const pc::ProgramEnded& e) {
+    return e.exitCode;
+  }
+  return std::nullopt;
+}
+
+size_t TestLine::Read(uint8_t* buffer, size_t max) {
+  size_t n = 0;
+  while (n < max && !s_->incoming.empty()) {
+    buffer[n++] = s_->incoming.front();
+    s_->incoming.pop_front();
+  }
+  return n;
+}
+
+}  // namespace sim

@@ -1,0 +1,136 @@
+// The simulated PC of the tests: a virtual clock that moves only while the
+// program waits, keys from a script, video memory read back as text and
+// attributes, a speaker that records its tones, a temporary folder as the
+// current directory, and line devices supplied by the test.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/machine.h"
+
+namespace sim {
+
+// Thrown when the program waits for a key and the script has none left.
+struct Stalled {
+  uint64_t atMicros;
+};
+
+struct Tone {
+  uint16_t hz;
+  uint64_t startMicros;
+  uint64_t durationMicros;
+};
+
+struct Options {
+  uint8_t videoMode = 3;  // 3 colour, 7 monochrome
+  int year = 1990, month = 6, day = 15;
+  int hour = 20, minute = 0, second = 0;
+  std::vector<std::string> args;
+  // Virtual time the program may wait for keys once the script is empty.
+  uint64_t stallLimitMicros = 3'600'000'000ull;
+};
+
+using LineFactory = std::function<std::unique_ptr<pc::LineDevice>(int com)>;
+
+class SimBackend;
+
+// One simulated PC, current for the pc:: calls while it lives.
+class Pc {
+ public:
+  explicit Pc(Options options = {});
+  ~Pc();
+  Pc(const Pc&) = delete;
+  Pc& operator=(const Pc&) = delete;
+
+  // Keys, in GetKey's form: 0x41 'A', 0x1B Esc, 0x013B F1, 0x0148 Up.
+  void Key(uint16_t key);
+  void Keys(std::initializer_list<uint16_t> keys);
+  void Type(std::string_view text);
+  // The next key comes only after this much virtual time.
+  void Pause(uint32_t ms);
+  size_t KeysLeft() const;
+
+  uint64_t Micros() const;
+  void AdvanceMs(uint64_t ms);
+  // Sets the wall clock (the virtual time keeps running from there).
+  void SetTimeOfDay(int hour, int minute, int second, int ms = 0);
+
+  // Screen, 1-based rows and columns, of the displayed page.
+  std::string Row(int row) const;
+  std::string Screen() const;  // all rows, each ending in '\n', trailing blanks cut
+  uint8_t Char(int row, int col) const;
+  uint8_t Attr(int row, int col) const;
+  bool CursorVisible() const;
+  int CursorRow() const;  // 1-based
+  int CursorCol() const;
+
+  const std::vector<Tone>& Tones() const;
+  void ClearTones();
+
+  const std::string& Dir() const;  // the current directory (a temporary folder)
+  std::string Path(std::string_view name) const;
+  void WriteFile(std::string_view name, std::string_view bytes);
+  std::string ReadFile(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+
+  void SetLineFactory(LineFactory factory);
+  void SetMaxOpenFiles(int n);
+  void SetEnv(std::string name, std::string value);
+  const std::string& Console() const;
+  const std::vector<std::string>& ExecLog() const;
+
+  pc::Machine& machine() { return *machine_; }
+  SimBackend& backend() { return *backend_; }
+
+  // Runs body; returns the exit code if the program ended inside it.
+  std::optional<int> Run(const std::function<void()>& body);
+
+ private:
+  std::unique_ptr<SimBackend> backend_;
+  std::unique_ptr<pc::Machine> machine_;
+};
+
+// A loopback line for tests: what the program sends is kept, what the test
+// queues is received, carrier and modem lines are set by the test.
+class TestLine : public pc::LineDevice {
+ public:
+  struct State {
+    std::string sent;
+    std::deque<uint8_t> incoming;
+    bool carrier = false, dtr = false, rts = false, brk = false;
+    int breaks = 0;
+    pc::LineSettings settings;
+    bool released = false, releasedWithDtr = false;
+  };
+  explicit TestLine(std::shared_ptr<State> state) : s_(std::move(state)) {}
+  void Configure(const pc::LineSettings& settings) override { s_->settings = settings; }
+  void SetDtr(bool on) override { s_->dtr = on; }
+  void SetRts(bool on) override { s_->rts = on; }
+  void SetBreak(bool on) override {
+    if (on && !s_->brk) ++s_->breaks;
+    s_->brk = on;
+  }
+  bool Carrier() override { return s_->carrier; }
+  size_t Read(uint8_t* buffer, size_t max) override;
+  size_t Write(const uint8_t* data, size_t count) override {
+    s_->sent.append(reinterpret_cast<const char*>(data), count);
+    return count;
+  }
+  void Release(bool dtrUp) override {
+    s_->released = true;
+    s_->releasedWithDtr = dtrUp;
+  }
+
+ private:
+  std::shared_ptr<State> s_;
+};
+
+}  // namespace sim
