@@ -41,9 +41,13 @@ class LineDevice {
   virtual void Release(bool dtrUp) { (void)dtrUp; }
 };
 
-// Opens the device a DOS port name maps to on Linux: a tty path,
+// Opens the device a port name maps to on Linux: a tty path,
 // "rfc2217://host:port", "tcp://host:port", "sim:" or "sim:FILE". Returns
 // nullptr (and an explanation in error) when it cannot be opened.
-using LineOpener = std::unique_ptr<LineDevice> (*)(const std::string& spec, std::string& error);
+std::unique_ptr<LineDevice> OpenLineDevice(const std::string& spec, std::string& error);
+
+// The simulated world in this process ("sim:" / "sim:FILE"; an empty file
+// name means the built-in world).
+std::unique_ptr<LineDevice> OpenSimWorldLine(const std::string& scenarioFile, std::string& error);
 
 }  // namespace pc
