@@ -64,6 +64,11 @@ class Backend {
   virtual int Exec(std::string_view program, std::string_view commandLine) = 0;
   virtual void ConsoleWrite(std::string_view text) = 0;
 
+  // An outside request to end the program in order (a signal): its exit code,
+  // given once; -1 when there is none. The machine then halts at its next safe
+  // point with interrupts enabled, so the exit procedures run as usual.
+  virtual int TakeHaltRequest() { return -1; }
+
   // The end of the program: give the terminal back and end the process with
   // exitCode (the simulation throws pc::ProgramEnded instead).
   [[noreturn]] virtual void Terminate(int exitCode) = 0;

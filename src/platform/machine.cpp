@@ -102,6 +102,10 @@ void Machine::SafePoint(bool emptyPoll) {
   backend_.Present(*this, false);
   IdleIfPolling(emptyPoll);
   inSafePoint_ = false;
+  if (interruptsEnabled_) {
+    const int halt = backend_.TakeHaltRequest();
+    if (halt >= 0) Halt(halt);
+  }
 }
 
 void Machine::PullKeys() {
