@@ -23,12 +23,14 @@ void InitTicks();
 // change flagged by the BIOS adds a whole day).
 uint32_t TicksElapsed();
 
-// Seconds as clock ticks (x 18.2, rounded).
-uint32_t TicksFor(uint32_t seconds);
-// A wait started at startTicks with deadline startTicks + n is over once
-// CurrentTicks (refresh it with TicksElapsed first) has passed the deadline,
-// or has gone below startTicks: the count restarted at midnight, which ends
-// every wait it falls inside.
+// Seconds as clock ticks (x 18.2, rounded to the nearest tick).
+uint32_t TicksFor(double seconds);
+// Deadline tests for a wait that started at startTicks (CurrentTicks then)
+// with deadline startTicks + n; refresh CurrentTicks with TicksElapsed first.
+// Reached: CurrentTicks >= deadline; passed: CurrentTicks > deadline. Both
+// are also true once CurrentTicks has gone below startTicks: the count
+// restarted at midnight, which ends every wait it falls inside.
+bool DeadlineReached(uint32_t deadline, uint32_t startTicks);
 bool DeadlinePassed(uint32_t deadline, uint32_t startTicks);
 
 // ---- Multitasker and waits ----------------------------------------------------
