@@ -1,4 +1,7 @@
 // The emulated BIOS and DOS services behind pc::Intr.
+#include <algorithm>
+#include <cstring>
+
 #include "platform/machine.h"
 
 namespace pc {
@@ -50,6 +53,12 @@ void Machine::Video(Regs& r) {
       }
       r.cx = PeekW(kBda, 0x60);
       break;
+    case 0x06:  // scroll the window CH,CL..DH,DL of the displayed page up AL lines
+      ScrollUp(r);
+      break;
+    case 0x09:  // write AL in attribute BL, CX times, at the cursor of page BH
+      WriteCells(r);
+      break;
     case 0x05:  // select active display page
       if (r.al() < 8) {
         PokeB(kBda, 0x62, r.al());
@@ -77,6 +86,43 @@ void Machine::Video(Regs& r) {
       break;
     default:
       break;  // 15h, 30h and FEh do not answer: ES:DI and CX:DX stay as passed
+  }
+}
+
+// Offset in memory of cell (row, col), 0-based, of a video page.
+uint32_t Machine::CellOffset(uint8_t page, int row, int col) const {
+  const uint16_t base = VideoMode() == 7 ? 0xB000 : 0xB800;
+  const uint32_t pageSize = PeekW(kBda, 0x4C);
+  return Linear(base, 0) + page * pageSize + uint32_t(row * Cols() + col) * 2;
+}
+
+void Machine::WriteCells(const Regs& r) {
+  if (r.bh() > 7) return;
+  const uint8_t col = PeekB(kBda, 0x50 + 2 * r.bh()), row = PeekB(kBda, 0x51 + 2 * r.bh());
+  const uint32_t end = CellOffset(r.bh(), Rows(), 0);
+  uint32_t at = CellOffset(r.bh(), row, col);
+  for (uint16_t n = 0; n < r.cx && at < end; ++n, at += 2) {
+    memory_[at] = r.al();
+    memory_[at + 1] = r.bl();
+  }
+}
+
+// AL = 0 (or more lines than the window has) blanks the whole window; the
+// lines that come in at the bottom are blanks in attribute BH.
+void Machine::ScrollUp(const Regs& r) {
+  const int top = r.ch(), left = r.cl();
+  const int bottom = std::min<int>(r.dh(), Rows() - 1), right = std::min<int>(r.dl(), Cols() - 1);
+  if (top > bottom || left > right) return;
+  const int height = bottom - top + 1;
+  const int lines = (r.al() == 0 || r.al() > height) ? height : r.al();
+  const uint8_t page = memory_[Linear(kBda, 0x62)];
+  for (int row = top; row <= bottom; ++row) {
+    uint8_t* dst = &memory_[CellOffset(page, row, left)];
+    if (row + lines <= bottom) {
+      std::memmove(dst, &memory_[CellOffset(page, row + lines, left)], size_t(right - left + 1) * 2);
+      continue;
+    }
+    for (int c = 0; c <= right - left; ++c) { dst[2 * c] = ' '; dst[2 * c + 1] = r.bh(); }
   }
 }
 

@@ -39,6 +39,9 @@ class LineDevice {
   // The program gives the port back. dtrUp: DTR stays raised, so a modem
   // keeps its connection for the next program.
   virtual void Release(bool dtrUp) { (void)dtrUp; }
+  // The speed and format the line had when the device was opened, when the
+  // device can tell (a serial port keeps them from the program before).
+  virtual bool CurrentSettings(LineSettings& settings) { (void)settings; return false; }
 };
 
 // Opens the device a port name maps to on Linux: a tty path,

@@ -89,6 +89,9 @@ class Machine {
   void DeliverInterrupts();
   void IdleIfPolling(bool emptyPoll);
   void Video(Regs& r);
+  uint32_t CellOffset(uint8_t page, int row, int col) const;
+  void WriteCells(const Regs& r);
+  void ScrollUp(const Regs& r);
   void Keyboard(Regs& r);
   void Clock(Regs& r);
   void Dos(Regs& r);

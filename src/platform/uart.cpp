@@ -1,8 +1,287 @@
 // The four 8250/16450 UARTs of the emulated PC.
+//
+// Each UART turns register accesses into calls on its line device, which is
+// opened at the port's first access; a port whose device cannot be opened
+// answers FFh everywhere, like a PC without that port. Like a 16450 it holds
+// one received byte at a time and takes the next from the line only at a safe
+// point, so bytes wait in the line (or in the small chunk read from it) and
+// are never overwritten. A written byte leaves the holding register at once
+// while the transmitter has room; a device that does not take bytes keeps
+// the holding register full, so the driver's own buffer fills instead.
+#include <algorithm>
+#include <array>
+
 #include "platform/machine.h"
 
 namespace pc {
 
-void AttachUarts(Machine& machine) { (void)machine; }
+namespace {
+
+constexpr uint8_t kLcrDlab = 0x80, kLcrBreak = 0x40;
+constexpr uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut2 = 0x08;
+constexpr uint8_t kIerRx = 0x01, kIerTx = 0x02, kIerModem = 0x08;
+constexpr uint8_t kLsrDataReady = 0x01, kLsrTxIdle = 0x60;  // THRE and TEMT
+constexpr uint8_t kMsrDcd = 0x80, kMsrDsrCts = 0x30, kMsrDeltaDcd = 0x08;
+// IIR values, highest priority first.
+constexpr uint8_t kIirRx = 0x04, kIirTx = 0x02, kIirModem = 0x00, kIirNone = 0x01;
+constexpr uint32_t kUartClock = 115200;  // 1.8432 MHz / 16
+constexpr size_t kChunk = 256;           // bytes taken from the line device at once
+constexpr size_t kTxRoom = 256;          // bytes the transmitter holds before it is busy
+constexpr uint64_t kTxRetryMicros = 1000;
+
+LineSettings SettingsOf(uint16_t divisor, uint8_t lcr) {
+  static constexpr char kStick[4] = {'O', 'E', 'M', 'S'};
+  LineSettings s;
+  s.baud = kUartClock / divisor;
+  s.dataBits = uint8_t(5 + (lcr & 3));
+  s.stopBits = (lcr & 0x04) ? 2 : 1;
+  s.parity = (lcr & 0x08) ? kStick[(lcr >> 4) & 3] : 'N';
+  return s;
+}
+
+uint8_t LcrOf(const LineSettings& s) {
+  uint8_t lcr = uint8_t((s.dataBits >= 5 && s.dataBits <= 8 ? s.dataBits - 5 : 3) |
+                        (s.stopBits == 2 ? 0x04 : 0));
+  switch (s.parity) {
+    case 'O': lcr |= 0x08; break;
+    case 'E': lcr |= 0x18; break;
+    case 'M': lcr |= 0x28; break;
+    case 'S': lcr |= 0x38; break;
+    default: break;
+  }
+  return lcr;
+}
+
+class Uart final : public PortDevice {
+ public:
+  Uart(Machine& machine, int com, uint16_t base, int irq)
+      : machine_(machine), com_(com), base_(base), irq_(irq) {}
+
+  bool Claims(uint16_t port) const override { return port >= base_ && port < base_ + 8; }
+  uint8_t In(uint16_t port) override;
+  void Out(uint16_t port, uint8_t value) override;
+  void SafePoint(uint64_t nowMicros) override;
+  int IrqLine() const override { return irq_; }
+  bool IrqActive() const override { return (mcr_ & kMcrOut2) && Pending() != kIirNone; }
+  void CollectFds(std::vector<int>& fds) const override {
+    if (device_ && device_->Fd() >= 0) fds.push_back(device_->Fd());
+  }
+  uint64_t MicrosToNextEvent(uint64_t nowMicros) override;
+  void Shutdown() override;
+
+ private:
+  enum class State { Unopened, Open, Failed };
+
+  bool Ready();
+  uint8_t Pending() const;
+  uint8_t ReadIir();
+  uint8_t ReadMsr();
+  void Transmit(uint8_t byte);
+  void SetIer(uint8_t value);
+  void SetLcr(uint8_t value);
+  void SetMcr(uint8_t value);
+  void ApplySettings();
+  void Flush();
+  void Refill();
+  void WatchCarrier();
+  bool TxRoom() const { return tx_.size() < kTxRoom; }
+
+  Machine& machine_;
+  const int com_;
+  const uint16_t base_;
+  const int irq_;
+  State state_ = State::Unopened;
+  std::unique_ptr<LineDevice> device_;
+  // Registers at power-on.
+  uint8_t rbr_ = 0, ier_ = 0, lcr_ = 0, mcr_ = 0, dll_ = 0, dlm_ = 0, scratch_ = 0;
+  bool dataReady_ = false;
+  bool txPending_ = false;  // the transmitter-empty interrupt is waiting
+  bool carrier_ = false;
+  uint8_t msrDelta_ = 0;
+  std::array<uint8_t, kChunk> chunk_{};
+  size_t chunkPos_ = 0, chunkLen_ = 0;
+  std::vector<uint8_t> tx_;
+  LineSettings applied_;
+  bool haveApplied_ = false;
+};
+
+bool Uart::Ready() {
+  if (state_ == State::Unopened) {
+    device_ = machine_.backend().OpenLine(com_);
+    state_ = device_ ? State::Open : State::Failed;
+    LineSettings found;
+    if (device_ && device_->CurrentSettings(found) && found.baud > 0) {
+      const uint16_t divisor = uint16_t(std::max<uint32_t>(1, kUartClock / found.baud));
+      dll_ = divisor & 0xFF;
+      dlm_ = divisor >> 8;
+      lcr_ = LcrOf(found);
+      applied_ = SettingsOf(divisor, lcr_);
+      haveApplied_ = true;
+    }
+    if (device_) carrier_ = device_->Carrier();
+  }
+  return state_ == State::Open;
+}
+
+uint8_t Uart::Pending() const {
+  if ((ier_ & kIerRx) && dataReady_) return kIirRx;
+  if ((ier_ & kIerTx) && txPending_) return kIirTx;
+  if ((ier_ & kIerModem) && msrDelta_) return kIirModem;
+  return kIirNone;
+}
+
+uint8_t Uart::ReadIir() {
+  const uint8_t iir = Pending();
+  if (iir == kIirTx) txPending_ = false;  // reading IIR clears this source
+  return iir;
+}
+
+uint8_t Uart::ReadMsr() {
+  const uint8_t msr = uint8_t((carrier_ ? kMsrDcd : 0) | kMsrDsrCts | msrDelta_);
+  msrDelta_ = 0;
+  return msr;
+}
+
+uint8_t Uart::In(uint16_t port) {
+  if (!Ready()) return 0xFF;
+  switch (port - base_) {
+    case 0:
+      if (lcr_ & kLcrDlab) return dll_;
+      dataReady_ = false;
+      return rbr_;
+    case 1: return (lcr_ & kLcrDlab) ? dlm_ : ier_;
+    case 2: return ReadIir();
+    case 3: return lcr_;
+    case 4: return mcr_;
+    case 5: return uint8_t((dataReady_ ? kLsrDataReady : 0) | (TxRoom() ? kLsrTxIdle : 0));
+    case 6: return ReadMsr();
+    default: return scratch_;
+  }
+}
+
+void Uart::Out(uint16_t port, uint8_t value) {
+  if (!Ready()) return;
+  switch (port - base_) {
+    case 0:
+      if (lcr_ & kLcrDlab) dll_ = value;
+      else Transmit(value);
+      break;
+    case 1:
+      if (lcr_ & kLcrDlab) dlm_ = value;
+      else SetIer(value);
+      break;
+    case 3: SetLcr(value); break;
+    case 4: SetMcr(value); break;
+    case 7: scratch_ = value; break;
+    default: break;  // FIFO control (a 16450 has none), factory test registers
+  }
+}
+
+void Uart::Transmit(uint8_t byte) {
+  tx_.push_back(byte);
+  txPending_ = TxRoom();  // the holding register empties at once while there is room
+}
+
+void Uart::SetIer(uint8_t value) {
+  value &= 0x0F;
+  if ((value & kIerTx) && !(ier_ & kIerTx) && TxRoom()) txPending_ = true;
+  ier_ = value;
+}
+
+void Uart::SetLcr(uint8_t value) {
+  const bool breakChange = (value ^ lcr_) & kLcrBreak;
+  lcr_ = value;
+  if (breakChange) {
+    Flush();
+    device_->SetBreak(value & kLcrBreak);
+  }
+}
+
+void Uart::SetMcr(uint8_t value) {
+  value &= 0x1F;
+  const uint8_t changed = value ^ mcr_;
+  mcr_ = value;
+  if (!(changed & (kMcrDtr | kMcrRts))) return;
+  Flush();  // what was sent goes out before the modem lines change
+  if (changed & kMcrDtr) device_->SetDtr(value & kMcrDtr);
+  if (changed & kMcrRts) device_->SetRts(value & kMcrRts);
+}
+
+// The line takes the speed and format once the divisor latch is closed, so
+// the intermediate states of a reprogramming reach it at most once each.
+void Uart::ApplySettings() {
+  const uint16_t divisor = uint16_t(dll_ | (dlm_ << 8));
+  if ((lcr_ & kLcrDlab) || divisor == 0) return;
+  const LineSettings s = SettingsOf(divisor, lcr_);
+  if (haveApplied_ && s == applied_) return;
+  device_->Configure(s);
+  applied_ = s;
+  haveApplied_ = true;
+}
+
+void Uart::Flush() {
+  ApplySettings();
+  if (tx_.empty()) return;
+  const bool wasFull = !TxRoom();
+  const size_t n = device_->Write(tx_.data(), tx_.size());
+  tx_.erase(tx_.begin(), tx_.begin() + std::min(n, tx_.size()));
+  if (n > 0) machine_.NoteActivity();
+  if (wasFull && TxRoom()) txPending_ = true;
+}
+
+void Uart::Refill() {
+  if (dataReady_) return;
+  if (chunkPos_ == chunkLen_) {
+    chunkLen_ = device_->Read(chunk_.data(), chunk_.size());
+    chunkPos_ = 0;
+  }
+  if (chunkPos_ == chunkLen_) return;
+  rbr_ = chunk_[chunkPos_++];
+  dataReady_ = true;
+  machine_.NoteActivity();
+}
+
+void Uart::WatchCarrier() {
+  const bool carrier = device_->Carrier();
+  if (carrier == carrier_) return;
+  carrier_ = carrier;
+  msrDelta_ |= kMsrDeltaDcd;
+  machine_.NoteActivity();
+}
+
+void Uart::SafePoint(uint64_t nowMicros) {
+  if (state_ != State::Open) return;
+  device_->Advance(nowMicros);
+  Flush();
+  WatchCarrier();
+  Refill();
+}
+
+uint64_t Uart::MicrosToNextEvent(uint64_t nowMicros) {
+  if (state_ != State::Open) return UINT64_MAX;
+  if (!dataReady_ && chunkPos_ < chunkLen_) return 0;
+  const uint64_t device = device_->MicrosToNextEvent(nowMicros);
+  return tx_.empty() ? device : std::min(device, kTxRetryMicros);
+}
+
+void Uart::Shutdown() {
+  if (state_ != State::Open) return;
+  Flush();
+  device_->Release(mcr_ & kMcrDtr);
+  device_.reset();
+  state_ = State::Unopened;
+}
+
+}  // namespace
+
+void AttachUarts(Machine& machine) {
+  struct Com {
+    uint16_t base;
+    int irq;
+  };
+  static constexpr Com kComs[4] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
+  for (int i = 0; i < 4; ++i)
+    machine.AttachPortDevice(std::make_unique<Uart>(machine, i + 1, kComs[i].base, kComs[i].irq));
+}
 
 }  // namespace pc
