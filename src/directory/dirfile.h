@@ -89,9 +89,12 @@ inline constexpr std::string_view kDirectConnectName = "DC.LIS";
 // that the name stays inside the support directory.
 std::string BbsDirectoryName(std::string_view supportDir, std::string_view cityCode, int n);
 
-// The temporary name a directory file is written under before it replaces
-// fileName: "$345$543.1$1" in the same folder as fileName.
-std::string DirTempName(std::string_view fileName);
+// The temporary file a directory file is written to before it replaces the
+// old one; it lies in the folder of the file it replaces.
+inline constexpr std::string_view kDirTempName = "$345$543.1$1";
+// name in the folder of path: path's drive and folders, then name
+// ("D:\PCP\CITY.LIS" gives "D:\PCP\" + name, "D:CITY.LIS" gives "D:" + name).
+std::string NameBeside(std::string_view path, std::string_view name);
 
 struct DirList;
 

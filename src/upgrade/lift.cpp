@@ -1,0 +1,79 @@
+// The upgrader programs: read the old file, write the new one beside the file
+// it replaces, then rename it over that file.
+#include <string>
+#include <vector>
+
+#include "platform/pc.h"
+#include "upgrade/upgrade.h"
+
+namespace upgrade {
+
+namespace {
+
+using directory::Record;
+
+void WriteLine(std::string_view text) {
+  pc::ConsoleWrite(text);
+  pc::ConsoleWrite("\r\n");
+}
+
+void CheckIo(uint16_t result) {
+  if (result != 0) pc::RunError(uint8_t(result));
+}
+
+// Reads one record of size bytes; false at the end of the file. A record cut
+// short by the end of the file is a read past the end (error 100).
+bool ReadSourceRecord(pc::Handle handle, std::vector<uint8_t>& buffer) {
+  size_t got = 0;
+  CheckIo(pc::FileRead(handle, buffer.data(), buffer.size(), got));
+  if (got == 0) return false;
+  if (got != buffer.size()) pc::RunError(100);
+  return true;
+}
+
+void WriteRecord(pc::Handle handle, const Record& record) {
+  size_t written = 0;
+  CheckIo(pc::FileWrite(handle, record.data(), record.size(), written));
+  if (written != record.size()) pc::RunError(101);
+}
+
+void Convert(const Upgrader& upgrader, pc::Handle source, pc::Handle temp) {
+  std::vector<uint8_t> buffer(upgrader.sourceRecordSize);
+  if (upgrader.sourceHasHeader && !ReadSourceRecord(source, buffer)) pc::RunError(100);
+  WriteRecord(temp, directory::EncodeHeader(directory::MakeHeader(directory::kSortByNumber)));
+  while (ReadSourceRecord(source, buffer)) WriteRecord(temp, upgrader.convert(buffer.data()));
+}
+
+}  // namespace
+
+const Upgrader kOldLift{"OLDLIFT", kVersion3RecordSize, false, ConvertVersion3Entry};
+const Upgrader kMidLift{"MIDLIFT", directory::kRecordSize, true, ConvertVersion45Entry};
+
+void RunUpgrader(const Upgrader& upgrader) {
+  const std::vector<std::string> args = pc::Args();
+  if (args.empty()) {
+    WriteLine("Usage:  " + std::string(upgrader.program) + "  sourcefile <destfile>");
+    return;
+  }
+  const std::string& sourceName = args[0];
+  const std::string& targetName = args.size() >= 2 ? args[1] : args[0];
+  pc::Handle source;
+  if (pc::FileOpen(sourceName, pc::OpenMode::Read, source) != 0) {
+    WriteLine("File cannot be accessed, did you type it in correctly?");
+    return;
+  }
+  const std::string tempName = directory::NameBeside(targetName, kUpgradeTempName);
+  pc::Handle temp;
+  CheckIo(pc::FileCreate(tempName, temp));
+  WriteLine("Converting..." + sourceName);
+  Convert(upgrader, source, temp);
+  CheckIo(pc::FileCommit(temp));
+  CheckIo(pc::FileClose(temp));
+  CheckIo(pc::FileClose(source));
+  CheckIo(pc::FileRename(tempName, targetName));
+}
+
+void OldLiftMain() { RunUpgrader(kOldLift); }
+void MidLiftMain() { RunUpgrader(kMidLift); }
+
+}  // namespace upgrade
