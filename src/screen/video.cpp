@@ -1,0 +1,233 @@
+#include "screen/video.h"
+
+#include <cstring>
+
+#include "platform/pc.h"
+#include "screen/cells.h"
+
+namespace screen {
+
+VideoState Video;
+
+namespace {
+
+constexpr uint16_t kBda = 0x0040;
+constexpr uint8_t kMonoMode = 7;
+constexpr uint8_t kMachinePcjr = 0xFD;
+constexpr uint8_t kMachineConvertible = 0xF9;
+constexpr uint16_t kConvertibleLcd = 0x5140;
+constexpr uint8_t kAdapterMda = 1, kAdapterCga = 2, kAdapterEga = 4;
+
+pc::Regs VideoBios(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+  pc::Regs r;
+  r.ax = ax;
+  r.bx = bx;
+  r.cx = cx;
+  r.dx = dx;
+  pc::Intr(0x10, r);
+  return r;
+}
+
+// Step 1: mode, columns and page from the BIOS; the machine's model byte.
+void ReadMode() {
+  const pc::Regs r = VideoBios(0x0F00);
+  Video.VideoMode = r.al() & 0x7F;
+  Video.Cols = r.ah();
+  Video.WritePage = r.bh();
+  Video.MachineId = pc::PeekB(0xF000, 0xFFFE);
+}
+
+// Step 2: what the mode alone tells (an MDA or a CGA).
+void AssumeFromMode() {
+  if (Video.VideoMode == kMonoMode) {
+    Video.BaseSegment = 0xB000;
+    Video.AdapterType = kAdapterMda;
+    Video.MaxPage = 0;
+    Video.SnowDetected = false;
+    return;
+  }
+  Video.BaseSegment = 0xB800;
+  Video.AdapterType = kAdapterCga;
+  Video.MaxPage = Video.VideoMode <= 1 ? 7 : 3;
+  Video.SnowDetected = Video.VideoMode >= 2 && Video.MachineId != kMachinePcjr;
+}
+
+// Step 3: the PC Convertible's LCD has no snow (and four pages in mode 7).
+void ProbeConvertible() {
+  pc::Regs r;
+  r.ax = 0x1500;
+  pc::Intr(0x10, r);
+  if ((r.es || r.di) && pc::PeekW(r.es, r.di) == kConvertibleLcd) {
+    Video.SnowDetected = false;
+    if (Video.VideoMode == kMonoMode) Video.MaxPage = 3;
+  }
+}
+
+// Step 4: a video terminal table (function 30h). True when one answered.
+bool ProbeTerminalTable() {
+  const pc::Regs r = VideoBios(0x3000, 0, 0, 0);
+  if (r.cx == 0 && r.dx == 0) return false;
+  const uint8_t kind = pc::PeekB(r.cx, uint16_t(r.dx + 2));
+  if (kind == 0xFF) return false;
+  if (Video.VideoMode != kMonoMode) Video.SnowDetected = false;
+  const bool pages = kind != 0 && (pc::PeekB(r.cx, uint16_t(r.dx + 6)) & 0x04);
+  if (!pages) Video.MaxPage = 0;
+  return true;
+}
+
+// Step 5: the display combination code of a VGA or MCGA. True when that
+// settles everything.
+bool ProbeVga() {
+  const pc::Regs r = VideoBios(0x1A00);
+  if (r.al() != 0x1A) return false;
+  Video.VgaPresent = true;
+  Video.AdapterType = r.bl();
+  if (Video.AdapterType < 7) return false;
+  VideoBios(0x1200, 0x0034);  // BIOS cursor emulation on
+  Video.MaxPage = 7;
+  Video.SnowDetected = false;
+  return true;
+}
+
+// Step 6: an EGA, when it is the active adapter.
+void ProbeEga() {
+  const pc::Regs r = VideoBios(0x1200, 0x0010);
+  if (r.bl() == 0x10) return;  // no EGA answered
+  if (!Video.VgaPresent) {
+    if (pc::PeekB(kBda, 0x87) & 0x08) return;  // the EGA is not the active adapter
+    Video.AdapterType = kAdapterEga + r.bh();
+  }
+  Video.MaxPage = (r.bl() == 0 && Video.VideoMode >= 2) ? 3 : 7;
+  Video.SnowDetected = false;
+}
+
+// Steps 7 and 8: the live target at page 0 of the buffer.
+void SetUpTarget() {
+  Video.SnowCheck = Video.SnowDetected;
+  Video.BufferSegment = Video.BaseSegment;
+  Video.BufferOffset = 0;
+  Video.WritePos = 0;
+  Video.Rows = Video.AdapterType < kAdapterEga ? 25 : pc::PeekB(kBda, 0x84) + 1;
+  Video.Bytes = uint16_t(Video.Rows * Video.Cols * 2);
+}
+
+// Step 9: the cursor shapes; an EGA with more than 25 rows gets its
+// cursor-emulation bit set and an underline from the character height.
+void SetUpCursorShapes() {
+  uint16_t shape = pc::PeekW(kBda, 0x60);
+  if (Video.AdapterType == kAdapterMda && (shape & 0xFF) < 12) shape = 0x0B0C;
+  Video.InitialCursorShape = shape;
+  Video.NormalCursorShape = Video.VideoMode == kMonoMode ? 0x0B0C : 0x0607;
+  if (Video.AdapterType != kAdapterEga && Video.AdapterType != kAdapterEga + 1) return;
+  const uint8_t info = pc::PeekB(kBda, 0x87);
+  if (Video.Rows == 25) {
+    pc::PokeB(kBda, 0x87, info & ~0x01);
+  } else {
+    pc::PokeB(kBda, 0x87, info | 0x01);
+    Video.NormalCursorShape = uint16_t((pc::PeekW(kBda, 0x85) - 2) * 256);
+  }
+}
+
+int FloorHalf(int n) { return n >= 0 ? n / 2 : -((1 - n) / 2); }
+
+}  // namespace
+
+// The emulated PC is an 80386-class machine: its flags register has nothing
+// of an 8086 or 80286 to show, so the probe's answer is that class.
+uint8_t DetectCpu() { return 3; }
+
+void InitVideo() {
+  Video = VideoState{};
+  ReadMode();
+  AssumeFromMode();
+  if (Video.MachineId == kMachineConvertible) {
+    ProbeConvertible();
+  } else if (!ProbeTerminalTable() && !ProbeVga()) {
+    ProbeEga();
+  }
+  SetUpTarget();
+  SetUpCursorShapes();
+  Video.CpuType = DetectCpu();
+}
+
+void WriteAt(int row, int col, int attr, std::string_view text) {
+  cells::PutText(Video, cells::CellOffset(Video, row, col), attr, text);
+}
+
+void WriteCentred(int row, int firstCol, int lastCol, int attr, std::string_view text) {
+  WriteAt(row, FloorHalf(firstCol + lastCol + 1 - int(text.size())), attr, text);
+}
+
+void WriteContinue(int attr, std::string_view text) {
+  cells::PutText(Video, Video.WritePos, attr, text);
+}
+
+void FillBlock(int row, int col, int rows, int cols, int attr, uint8_t ch) {
+  cells::PutFill(Video, cells::CellOffset(Video, row, col), rows, cols, attr, ch);
+}
+
+void FillAtWritePos(int rows, int cols, int attr, uint8_t ch) {
+  cells::PutFill(Video, Video.WritePos, rows, cols, attr, ch);
+}
+
+void SetAttrBlock(int row, int col, int rows, int cols, int attr) {
+  if (cells::KeepsAttr(attr)) return;
+  cells::PutAttrs(Video, cells::CellOffset(Video, row, col), rows, cols, uint8_t(attr));
+}
+
+void SaveBlock(int row, int col, int rows, int cols, uint8_t* buf) {
+  cells::CopyOut(Video, cells::CellOffset(Video, row, col), rows, cols, buf);
+}
+
+void RestoreBlock(int row, int col, int rows, int cols, const uint8_t* buf) {
+  cells::CopyIn(Video, cells::CellOffset(Video, row, col), rows, cols, buf);
+}
+
+void ScrollBlockUp(int row, int col, int rows, int cols, int attr) {
+  cells::Scroll(Video, row, col, rows, cols, attr, true);
+}
+
+void ScrollBlockDown(int row, int col, int rows, int cols, int attr) {
+  cells::Scroll(Video, row, col, rows, cols, attr, false);
+}
+
+void SetWritePos(int row, int col) { Video.WritePos = cells::CellOffset(Video, row, col); }
+
+void SetDisplayPage(int page) {
+  if (page < 0 || page > Video.MaxPage) return;
+  VideoBios(uint16_t(0x0500 | page));
+}
+
+void SetWritePage(int page) {
+  if (page < 0 || page > Video.MaxPage) return;
+  Video.WritePage = uint8_t(page);
+  Video.BufferSegment = uint16_t(Video.BaseSegment + uint32_t(page) * pc::PeekW(kBda, 0x4C) / 16);
+}
+
+void GotoRC(int row, int col) {
+  VideoBios(0x0200, uint16_t(Video.WritePage << 8), 0, uint16_t((uint8_t(row - 1) << 8) | uint8_t(col - 1)));
+}
+
+uint16_t GetCursorShape() { return pc::PeekW(kBda, 0x60); }
+
+void SetCursorShape(uint16_t shape) { VideoBios(0x0100, 0, shape); }
+
+void SetCursorHidden(uint16_t mode) {
+  SetCursorShape(uint16_t((GetCursorShape() & ~0x6000) | (mode & 0x6000)));
+}
+
+uint8_t CursorRow() { return uint8_t(pc::PeekB(kBda, uint16_t(0x51 + 2 * Video.WritePage)) + 1); }
+uint8_t CursorCol() { return uint8_t(pc::PeekB(kBda, uint16_t(0x50 + 2 * Video.WritePage)) + 1); }
+
+void CheckZenithBios() {
+  if (!Video.SnowCheck) return;
+  if (std::memcmp(pc::Mem(0xF000, 0x800C), "ZDS CORP", 8) != 0) return;
+  Video.SnowCheck = false;
+  Video.SnowDetected = false;
+}
+
+uint8_t ReadScreenAttr(int row, int col) {
+  return cells::ReadAttr(Video, cells::CellOffset(Video, row, col));
+}
+
+}  // namespace screen
