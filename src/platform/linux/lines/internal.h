@@ -1,0 +1,45 @@
+// The line device kinds behind OpenLineDevice, and the socket helpers the
+// network kinds share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/line.h"
+
+namespace pc::lines {
+
+std::unique_ptr<LineDevice> OpenTty(const std::string& path, std::string& error);
+std::unique_ptr<LineDevice> OpenTcp(const std::string& address, std::string& error);
+std::unique_ptr<LineDevice> OpenRfc2217(const std::string& address, std::string& error);
+
+// A connected, non-blocking TCP socket.
+class Socket {
+ public:
+  Socket() = default;
+  ~Socket() { Close(); }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+
+  // "host:port" or "[v6 address]:port"; waits at most timeoutMs.
+  bool Connect(const std::string& address, int timeoutMs, std::string& error);
+  bool Connected() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+  // Bytes received, 0 when none are waiting; the connection closes when the
+  // peer has gone.
+  size_t Receive(uint8_t* buffer, size_t max);
+  // Sends what the socket takes now and removes it from pending.
+  void Send(std::string& pending);
+  // Sends pending, waiting at most timeoutMs for the socket to take it.
+  void SendAll(std::string& pending, int timeoutMs);
+  // Waits at most timeoutMs for something to read.
+  bool WaitReadable(int timeoutMs) const;
+  void Close();
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace pc::lines

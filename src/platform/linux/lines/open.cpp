@@ -1,0 +1,45 @@
+// Which kind of line device a port name asks for.
+#include <string_view>
+
+#include "platform/linux/lines/internal.h"
+
+namespace pc {
+
+// The simulated world lives in the netsim library; a program built without
+// it has none.
+[[gnu::weak]] std::unique_ptr<LineDevice> OpenSimWorldLine(const std::string& scenarioFile, std::string& error) {
+  (void)scenarioFile;
+  error = "this program has no simulated world built in";
+  return nullptr;
+}
+
+namespace {
+
+std::unique_ptr<LineDevice> OpenSim(const std::string& file, std::string& error) {
+  return OpenSimWorldLine(file, error);
+}
+
+struct Kind {
+  std::string_view prefix;
+  std::unique_ptr<LineDevice> (*open)(const std::string& rest, std::string& error);
+};
+
+constexpr Kind kKinds[] = {
+    {"rfc2217://", lines::OpenRfc2217},
+    {"tcp://", lines::OpenTcp},
+    {"sim:", OpenSim},
+};
+
+}  // namespace
+
+std::unique_ptr<LineDevice> OpenLineDevice(const std::string& spec, std::string& error) {
+  for (const Kind& k : kKinds)
+    if (spec.compare(0, k.prefix.size(), k.prefix) == 0) return k.open(spec.substr(k.prefix.size()), error);
+  if (spec.empty()) {
+    error = "no line device named";
+    return nullptr;
+  }
+  return lines::OpenTty(spec, error);
+}
+
+}  // namespace pc

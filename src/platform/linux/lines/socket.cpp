@@ -1,0 +1,119 @@
+// TCP client sockets for the network line devices.
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/linux/lines/internal.h"
+
+namespace pc::lines {
+
+namespace {
+
+// Splits "host:port" or "[host]:port".
+bool SplitAddress(const std::string& address, std::string& host, std::string& port) {
+  const size_t colon = address.rfind(':');
+  if (colon == std::string::npos || colon + 1 == address.size()) return false;
+  host = address.substr(0, colon);
+  port = address.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.empty() || port.find_first_not_of("0123456789") != std::string::npos) return false;
+  const long number = std::strtol(port.c_str(), nullptr, 10);
+  return number > 0 && number < 65536;
+}
+
+// A non-blocking connect that waits at most timeoutMs.
+int ConnectOne(const addrinfo* ai, int timeoutMs) {
+  const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+  if (fd < 0) return -1;
+  if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) return fd;
+  pollfd p{fd, POLLOUT, 0};
+  int soError = 0;
+  socklen_t len = sizeof soError;
+  if (errno == EINPROGRESS && ::poll(&p, 1, timeoutMs) == 1 &&
+      ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 && soError == 0)
+    return fd;
+  ::close(fd);
+  errno = soError ? soError : ETIMEDOUT;
+  return -1;
+}
+
+}  // namespace
+
+bool Socket::Connect(const std::string& address, int timeoutMs, std::string& error) {
+  Close();
+  std::string host, port;
+  if (!SplitAddress(address, host, port)) {
+    error = "not a host:port address: " + address;
+    return false;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list); rc != 0) {
+    error = "cannot resolve " + host + ": " + ::gai_strerror(rc);
+    return false;
+  }
+  for (const addrinfo* ai = list; ai && fd_ < 0; ai = ai->ai_next) fd_ = ConnectOne(ai, timeoutMs);
+  const int lastError = errno;
+  ::freeaddrinfo(list);
+  if (fd_ < 0) {
+    error = "cannot connect to " + address + ": " + std::strerror(lastError);
+    return false;
+  }
+  const int one = 1;
+  ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return true;
+}
+
+size_t Socket::Receive(uint8_t* buffer, size_t max) {
+  if (fd_ < 0 || max == 0) return 0;
+  const ssize_t n = ::recv(fd_, buffer, max, MSG_DONTWAIT);
+  if (n > 0) return size_t(n);
+  if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) Close();
+  return 0;
+}
+
+void Socket::Send(std::string& pending) {
+  while (fd_ >= 0 && !pending.empty()) {
+    const ssize_t n = ::send(fd_, pending.data(), pending.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      pending.erase(0, size_t(n));
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && errno == EINTR) continue;
+    Close();
+  }
+  if (fd_ < 0) pending.clear();  // nobody to send to
+}
+
+void Socket::SendAll(std::string& pending, int timeoutMs) {
+  Send(pending);
+  while (fd_ >= 0 && !pending.empty()) {
+    pollfd p{fd_, POLLOUT, 0};
+    if (::poll(&p, 1, timeoutMs) != 1) return;
+    Send(pending);
+  }
+}
+
+bool Socket::WaitReadable(int timeoutMs) const {
+  if (fd_ < 0) return false;
+  pollfd p{fd_, POLLIN, 0};
+  return ::poll(&p, 1, timeoutMs) == 1;
+}
+
+void Socket::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace pc::lines

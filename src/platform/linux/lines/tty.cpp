@@ -1,0 +1,205 @@
+// A serial port through termios. DTR and RTS go through TIOCMBIS/TIOCMBIC,
+// carrier comes from TIOCMGET (read at most every few milliseconds), BREAK
+// through TIOCSBRK/TIOCCBRK. A port without modem lines (a pseudo-terminal)
+// has no carrier and ignores DTR, RTS and BREAK. A port that goes away (a USB
+// adapter unplugged) loses carrier and swallows what is sent.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/linux/lines/internal.h"
+
+namespace pc::lines {
+
+namespace {
+
+constexpr uint64_t kModemPollMicros = 20'000;
+
+struct Speed {
+  uint32_t baud;
+  speed_t code;
+};
+constexpr Speed kSpeeds[] = {{50, B50},       {75, B75},       {110, B110},     {134, B134},
+                             {150, B150},     {200, B200},     {300, B300},     {600, B600},
+                             {1200, B1200},   {1800, B1800},   {2400, B2400},   {4800, B4800},
+                             {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600},
+                             {115200, B115200}};
+
+// The nearest speed the port knows at or below baud.
+speed_t SpeedCode(uint32_t baud) {
+  speed_t code = B50;
+  for (const Speed& s : kSpeeds)
+    if (s.baud <= baud) code = s.code;
+  return code;
+}
+
+uint32_t BaudOf(speed_t code) {
+  for (const Speed& s : kSpeeds)
+    if (s.code == code) return s.baud;
+  return 0;
+}
+
+void SetFormat(termios& t, const LineSettings& s) {
+  static constexpr tcflag_t kSizes[4] = {CS5, CS6, CS7, CS8};
+  t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
+  t.c_cflag |= kSizes[(s.dataBits >= 5 && s.dataBits <= 8 ? s.dataBits : 8) - 5];
+  if (s.stopBits == 2) t.c_cflag |= CSTOPB;
+  switch (s.parity) {
+    case 'E': t.c_cflag |= PARENB; break;
+    case 'O': t.c_cflag |= PARENB | PARODD; break;
+    case 'M': t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+    case 'S': t.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+  }
+  t.c_iflag &= ~INPCK;  // bytes with parity errors are passed on as the UART would
+}
+
+LineSettings FormatOf(const termios& t) {
+  LineSettings s;
+  s.baud = BaudOf(cfgetospeed(&t));
+  switch (t.c_cflag & CSIZE) {
+    case CS5: s.dataBits = 5; break;
+    case CS6: s.dataBits = 6; break;
+    case CS7: s.dataBits = 7; break;
+    default: s.dataBits = 8; break;
+  }
+  s.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
+  if (!(t.c_cflag & PARENB)) s.parity = 'N';
+  else if (t.c_cflag & CMSPAR) s.parity = (t.c_cflag & PARODD) ? 'M' : 'S';
+  else s.parity = (t.c_cflag & PARODD) ? 'O' : 'E';
+  return s;
+}
+
+class TtyLine final : public LineDevice {
+ public:
+  ~TtyLine() override { Gone(); }
+
+  bool Open(const std::string& path, std::string& error);
+  void Configure(const LineSettings& settings) override;
+  void SetDtr(bool on) override { ModemLine(TIOCM_DTR, on); }
+  void SetRts(bool on) override { ModemLine(TIOCM_RTS, on); }
+  void SetBreak(bool on) override {
+    if (fd_ >= 0) ::ioctl(fd_, on ? TIOCSBRK : TIOCCBRK);
+  }
+  bool Carrier() override { return carrier_; }
+  size_t Read(uint8_t* buffer, size_t max) override;
+  size_t Write(const uint8_t* data, size_t count) override;
+  int Fd() const override { return fd_; }
+  void Advance(uint64_t nowMicros) override;
+  void Release(bool dtrUp) override;
+  bool CurrentSettings(LineSettings& settings) override {
+    settings = found_;
+    return found_.baud != 0;
+  }
+
+ private:
+  void ModemLine(int bit, bool on) {
+    if (fd_ >= 0 && modemLines_) ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit);
+  }
+  void PollCarrier();
+  void Gone() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    carrier_ = false;
+  }
+
+  int fd_ = -1;
+  bool modemLines_ = true;
+  bool carrier_ = false;
+  uint64_t lastPoll_ = 0;
+  LineSettings found_{0, 8, 'N', 1};
+};
+
+bool TtyLine::Open(const std::string& path, std::string& error) {
+  fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  termios t{};
+  if (fd_ < 0 || ::tcgetattr(fd_, &t) != 0) {
+    error = path + ": " + (fd_ < 0 ? std::strerror(errno) : "not a serial port");
+    Gone();
+    return false;
+  }
+  found_ = FormatOf(t);
+  const LineSettings keep = found_;
+  cfmakeraw(&t);
+  t.c_cflag |= CLOCAL | CREAD;
+  t.c_cflag &= ~CRTSCTS;
+  t.c_iflag &= ~(IXON | IXOFF | IXANY);  // the driver does XON/XOFF itself
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  SetFormat(t, keep);
+  ::tcsetattr(fd_, TCSANOW, &t);
+  PollCarrier();
+  return true;
+}
+
+void TtyLine::Configure(const LineSettings& settings) {
+  termios t{};
+  if (fd_ < 0 || ::tcgetattr(fd_, &t) != 0) return;
+  cfsetispeed(&t, SpeedCode(settings.baud));
+  cfsetospeed(&t, SpeedCode(settings.baud));
+  SetFormat(t, settings);
+  ::tcsetattr(fd_, TCSADRAIN, &t);
+}
+
+void TtyLine::PollCarrier() {
+  int bits = 0;
+  if (fd_ < 0 || !modemLines_) return;
+  if (::ioctl(fd_, TIOCMGET, &bits) == 0) {
+    carrier_ = bits & TIOCM_CAR;
+  } else if (errno == ENOTTY || errno == EINVAL) {
+    modemLines_ = false;  // a pseudo-terminal
+    carrier_ = false;
+  } else {
+    Gone();
+  }
+}
+
+void TtyLine::Advance(uint64_t nowMicros) {
+  if (nowMicros - lastPoll_ < kModemPollMicros) return;
+  lastPoll_ = nowMicros;
+  PollCarrier();
+}
+
+size_t TtyLine::Read(uint8_t* buffer, size_t max) {
+  if (fd_ < 0) return 0;
+  const ssize_t n = ::read(fd_, buffer, max);
+  if (n > 0) return size_t(n);
+  if (n == 0 || (errno != EAGAIN && errno != EINTR)) Gone();  // hung up or unplugged
+  return 0;
+}
+
+size_t TtyLine::Write(const uint8_t* data, size_t count) {
+  if (fd_ < 0) return count;
+  const ssize_t n = ::write(fd_, data, count);
+  if (n >= 0) return size_t(n);
+  if (errno == EAGAIN || errno == EINTR) return 0;
+  Gone();
+  return count;
+}
+
+// DTR stays up only when asked: HUPCL is cleared so that closing keeps it.
+void TtyLine::Release(bool dtrUp) {
+  if (fd_ < 0) return;
+  termios t{};
+  if (::tcgetattr(fd_, &t) == 0) {
+    if (dtrUp) t.c_cflag &= ~HUPCL;
+    else t.c_cflag |= HUPCL;
+    ::tcsetattr(fd_, TCSANOW, &t);
+  }
+  if (!dtrUp) ModemLine(TIOCM_DTR, false);
+  Gone();
+}
+
+}  // namespace
+
+std::unique_ptr<LineDevice> OpenTty(const std::string& path, std::string& error) {
+  auto line = std::make_unique<TtyLine>();
+  if (!line->Open(path, error)) return nullptr;
+  return line;
+}
+
+}  // namespace pc::lines
