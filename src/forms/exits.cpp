@@ -1,25 +1,24 @@
 #include "forms/exits.h"
 
+#include "config/user_config.h"
 #include "platform/pc.h"
 #include "screen/textout.h"
 #include "screen/video.h"
+#include "serial/driver.h"
 #include "shell/flags.h"
-
-namespace config {
-// The configuration library closes "ZOLT206.CFG"; a program built without it
-// has no configuration file open.
-[[gnu::weak]] void CloseCfgFile() {}
-}  // namespace config
 
 namespace forms {
 
 namespace {
 
-// The serial line: the driver gives the port back (DTR dropped unless
-// shell::Returning) and discards what is still arriving; a port never opened
-// is left alone. SERIAL: ClosePort(!shell::Returning) and PurgeInput from
-// serial/driver.h, when PortIsOpen(), go here once zolt_serial links.
-void GiveBackSerialPort() {}
+// The port goes back as it was found, hung up unless the communications
+// program is to keep the line ("-D"); what still arrives is discarded. A
+// port never opened (ZOLTGEN) is left alone.
+void GiveBackSerialPort() {
+  if (!serial::PortIsOpen()) return;
+  serial::ClosePort(!shell::Returning);
+  serial::PurgeInput();
+}
 
 }  // namespace
 

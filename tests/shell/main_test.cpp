@@ -7,8 +7,12 @@
 
 #include "config/color_config.h"
 #include "config/user_config.h"
+#include "forms/exits.h"
 #include "platform/sim/sim.h"
+#include "screen/video.h"
+#include "screen/windows.h"
 #include "serial/clock.h"
+#include "serial/driver.h"
 #include "shell/flags.h"
 #include "shell/program.h"
 
@@ -151,6 +155,49 @@ TEST_F(Zolt206, AMonochromeDisplayGivesMonochromeColours) {
   EXPECT_EQ(ItemAttr(1), 0x70);
   EXPECT_EQ(shell::ColorTable[12], 3);
   EXPECT_EQ(shell::FieldAttr, 0x70);
+}
+
+// ---- The two exits ------------------------------------------------------------
+
+struct ExitCase {
+  bool returning;
+  bool wantDtr;
+};
+
+class Exits : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(Exits, ExitProgramGivesThePortBackHungUpUnlessReturning) {
+  sim::Pc pc;
+  auto line = std::make_shared<sim::TestLine::State>();
+  pc.SetLineFactory([line](int com) -> std::unique_ptr<pc::LineDevice> {
+    if (com != 1) return nullptr;
+    return std::make_unique<sim::TestLine>(line);
+  });
+  screen::InitVideo();
+  screen::InitWindows(0, false);
+  serial::SerialInit(0, 0, 0, 0, 0);
+  ASSERT_TRUE(serial::OpenPort(1, 2400, 'N', 8, 1));
+  ASSERT_TRUE(line->dtr);
+  shell::Returning = GetParam().returning;
+  EXPECT_EQ(pc.Run(forms::ExitProgram), 0);
+  EXPECT_FALSE(serial::PortIsOpen());
+  EXPECT_EQ(line->dtr, GetParam().wantDtr);
+  EXPECT_EQ(line->releasedWithDtr, GetParam().wantDtr);
+  shell::Returning = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(Zolt206, Exits,
+                         ::testing::Values(ExitCase{false, false}, ExitCase{true, true}));
+
+TEST(Zolt206Exits, ExitClosingConfigClosesTheConfigurationFileFirst) {
+  sim::Pc pc;
+  screen::InitVideo();
+  screen::InitWindows(0, false);
+  pc.WriteFile("ZOLT206.CFG", std::string(config::kUserConfigSize, ' '));
+  ASSERT_EQ(serial::OpenFileChecked(config::CfgFile, serial::kOpenForReading, 1), 0);
+  EXPECT_EQ(pc.Run(forms::ExitClosingConfig), 0);
+  EXPECT_FALSE(config::CfgFile.IsOpen);
+  EXPECT_EQ(pc.Run(forms::ExitClosingConfig), 0);  // not open: no error
 }
 
 }  // namespace
