@@ -1,0 +1,197 @@
+#include "platform/linux/linux_backend.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/linux/exec.h"
+#include "platform/linux/signals.h"
+
+namespace pc::host {
+
+std::unique_ptr<LinuxBackend> LinuxBackend::Create(BackendSetup setup, std::string& error) {
+  std::unique_ptr<LinuxBackend> b(new LinuxBackend(std::move(setup)));
+  if (b->setup_.screen) {
+    b->presenter_ = Presenter::Open(b->setup_.out, b->setup_.in, b->setup_.terminalType, error);
+    if (!b->presenter_) return nullptr;
+  }
+  SetRestoreSequence(b->presenter_ ? b->presenter_->RestoreSequence() : "");
+  LinuxBackend* self = b.get();
+  b->speaker_ = MakeSpeaker(b->setup_.sound, [self] {
+    if (self->presenter_) self->presenter_->Bell();
+    else self->WriteConsole("\a");
+  });
+  return b;
+}
+
+LinuxBackend::~LinuxBackend() { Restore(); }
+
+uint64_t LinuxBackend::MonotonicMicros() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1'000'000u + uint64_t(ts.tv_nsec) / 1000u;
+}
+
+LocalTime LinuxBackend::Now() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm tm{};
+  localtime_r(&ts.tv_sec, &tm);
+  LocalTime t;
+  t.year = tm.tm_year + 1900;
+  t.month = tm.tm_mon + 1;
+  t.day = tm.tm_mday;
+  t.dayOfWeek = tm.tm_wday;
+  t.microsOfDay = (uint64_t(tm.tm_hour) * 3600 + tm.tm_min * 60 + tm.tm_sec) * 1'000'000u +
+                  uint64_t(ts.tv_nsec) / 1000u;
+  return t;
+}
+
+// ---- Keys ---------------------------------------------------------------------
+
+void LinuxBackend::ReadTerminal() {
+  const uint64_t now = MonotonicMicros();
+  if (!inputReady_ && now - lastKeyRead_ < kKeyPollMicros) return;
+  lastKeyRead_ = now;
+  inputReady_ = false;
+  const bool resized = DecodeKeys(
+      [this] { return keys_.size() < kMaxPendingKeys ? presenter_->ReadEvent() : KeyEvent{}; },
+      keys_);
+  if (resized) presenter_->NoteResize();
+}
+
+std::optional<uint16_t> LinuxBackend::PollKey() {
+  if (keys_.empty() && presenter_) ReadTerminal();
+  if (keys_.empty()) return std::nullopt;
+  const uint16_t key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+// ---- Screen ---------------------------------------------------------------------
+
+uint8_t LinuxBackend::InitialVideoMode() {
+  const bool mono = setup_.mono || (presenter_ && !presenter_->HasColours());
+  return mono ? 7 : 3;
+}
+
+void LinuxBackend::Paint(const Machine& machine) {
+  lastPaint_ = MonotonicMicros();
+  unpainted_ = nullptr;
+  presenter_->Draw(FrameOf(machine));
+}
+
+void LinuxBackend::Present(const Machine& machine, bool force) {
+  if (!presenter_) return;
+  if (force || MonotonicMicros() - lastPaint_ >= kFrameMicros) Paint(machine);
+  else unpainted_ = &machine;
+}
+
+// ---- Idle -------------------------------------------------------------------------
+
+void LinuxBackend::Idle(uint64_t maxMicros, const std::vector<int>& fds) {
+  if (unpainted_) Paint(*unpainted_);
+  if (maxMicros == 0) return;
+  std::vector<pollfd> polled;
+  const bool watchTerminal = presenter_ && keys_.size() < kMaxPendingKeys;
+  if (watchTerminal) polled.push_back({presenter_->InputFd(), POLLIN, 0});
+  for (int fd : fds) polled.push_back({fd, POLLIN, 0});
+  const timespec timeout{time_t(maxMicros / 1'000'000), long(maxMicros % 1'000'000) * 1000};
+  const int n = ppoll(polled.data(), polled.size(), &timeout, nullptr);
+  ++idleStats_.sleeps;
+  if (n == 0) {
+    ++idleStats_.wokenByTimeout;
+    return;
+  }
+  ++idleStats_.wokenByInput;
+  // A signal (a new terminal size) or the terminal: read the keys at once.
+  if (n < 0 || (watchTerminal && polled[0].revents)) inputReady_ = true;
+}
+
+// ---- Lines, files, programs ---------------------------------------------------------
+
+std::unique_ptr<LineDevice> LinuxBackend::OpenLine(int com) {
+  if (!setup_.openLine || com < 1 || com > 4) return nullptr;
+  const std::string variable = "ZOLT206_COM" + std::to_string(com);
+  std::string spec = GetEnv(variable);
+  if (spec.empty()) spec = "/dev/ttyS" + std::to_string(com - 1);
+  std::string error;
+  std::unique_ptr<LineDevice> device = setup_.openLine(spec, error);
+  lineErrors_[com - 1] = device ? "" : "COM" + std::to_string(com) + " (" + spec + "): " + error;
+  return device;
+}
+
+std::string LinuxBackend::CurrentDirectory() {
+  char path[PATH_MAX];
+  return getcwd(path, sizeof path) ? std::string(path) : std::string(".");
+}
+
+// COMSPEC names the command interpreter; Linux has none by that name, so it
+// falls back to the user's shell.
+std::string LinuxBackend::GetEnv(std::string_view name) {
+  const std::string key(name);
+  if (const char* value = std::getenv(key.c_str())) return value;
+  if (key != "COMSPEC") return "";
+  const char* shell = std::getenv("SHELL");
+  return shell && *shell ? shell : "/bin/sh";
+}
+
+int LinuxBackend::Exec(std::string_view program, std::string_view commandLine) {
+  if (presenter_) presenter_->Suspend();
+  FlushConsole();
+  const int code = RunChild(ChildArguments(program, commandLine));
+  if (presenter_) presenter_->Resume();
+  inputReady_ = true;
+  return code;
+}
+
+// ---- Console and the end ---------------------------------------------------------
+
+// Text goes out as the program wrote it, with DOS line ends made Linux ones.
+void LinuxBackend::WriteConsole(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (pendingCr_ && c != '\n') out += '\r';
+    pendingCr_ = c == '\r';
+    if (!pendingCr_) out += c;
+  }
+  std::fwrite(out.data(), 1, out.size(), setup_.out);
+  std::fflush(setup_.out);
+}
+
+void LinuxBackend::ConsoleWrite(std::string_view text) {
+  if (presenter_) heldConsole_.append(text);  // shown once curses has let go
+  else WriteConsole(text);
+}
+
+void LinuxBackend::FlushConsole() {
+  WriteConsole(heldConsole_);
+  heldConsole_.clear();
+  if (pendingCr_) WriteConsole("\n");
+}
+
+int LinuxBackend::TakeHaltRequest() {
+  const int signo = TakeHaltSignal();
+  return signo ? 128 + signo : -1;
+}
+
+void LinuxBackend::Restore() {
+  if (speaker_) speaker_->Stop();
+  if (presenter_) presenter_->Close();
+  FlushConsole();
+  for (std::string& e : lineErrors_) {
+    if (!e.empty()) std::fprintf(stderr, "%s\n", e.c_str());
+    e.clear();
+  }
+}
+
+void LinuxBackend::Terminate(int exitCode) {
+  Restore();
+  std::exit(exitCode);
+}
+
+}  // namespace pc::host

@@ -1,0 +1,90 @@
+// The Linux platform under the emulated PC: the real clock, the terminal
+// (ncursesw) or plain standard output, the speaker, line devices and
+// programs.
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/linux/linux.h"
+#include "platform/linux/presenter.h"
+#include "platform/linux/sound.h"
+
+namespace pc::host {
+
+struct BackendSetup {
+  bool screen = true;              // false: a console program (no curses)
+  LineOpener openLine = nullptr;   // nullptr: no serial ports
+  std::vector<std::string> args;   // the command line without the program name
+  std::string sound;               // ZOLT206_SOUND
+  bool mono = false;               // ZOLT206_MONO=1
+  FILE* out = stdout;              // the terminal, and where console text goes
+  FILE* in = stdin;
+  const char* terminalType = nullptr;  // nullptr: $TERM
+};
+
+// How often Idle slept and why it woke (a test's view of the idle loop).
+struct IdleStats {
+  uint64_t sleeps = 0, wokenByInput = 0, wokenByTimeout = 0;
+};
+
+class LinuxBackend : public Backend {
+ public:
+  static constexpr uint64_t kFrameMicros = 4000;    // at most one frame per 4 ms
+  static constexpr uint64_t kKeyPollMicros = 1000;  // the terminal is read at most once a ms
+  static constexpr size_t kMaxPendingKeys = 32;
+
+  // Returns nullptr and an explanation when the terminal cannot be used.
+  static std::unique_ptr<LinuxBackend> Create(BackendSetup setup, std::string& error);
+  ~LinuxBackend() override;
+
+  uint64_t MonotonicMicros() override;
+  LocalTime Now() override;
+  std::optional<uint16_t> PollKey() override;
+  uint8_t InitialVideoMode() override;
+  void Present(const Machine& machine, bool force) override;
+  void Idle(uint64_t maxMicros, const std::vector<int>& fds) override;
+  void Sound(uint16_t hz) override { speaker_->Tone(hz); }
+  void NoSound() override { speaker_->Tone(0); }
+  std::unique_ptr<LineDevice> OpenLine(int com) override;
+  std::string CurrentDirectory() override;
+  std::string RootDirectory() override { return "/"; }
+  std::vector<std::string> Args() override { return setup_.args; }
+  std::string GetEnv(std::string_view name) override;
+  int Exec(std::string_view program, std::string_view commandLine) override;
+  void ConsoleWrite(std::string_view text) override;
+  int TakeHaltRequest() override;
+  [[noreturn]] void Terminate(int exitCode) override;
+
+  // Gives the terminal back (idempotent): what Terminate does before exit.
+  void Restore();
+  Presenter* presenter() { return presenter_.get(); }
+  const Speaker& speaker() const { return *speaker_; }
+  const IdleStats& idleStats() const { return idleStats_; }
+
+ private:
+  explicit LinuxBackend(BackendSetup setup) : setup_(std::move(setup)) {}
+  void ReadTerminal();
+  void Paint(const Machine& machine);
+  void WriteConsole(std::string_view text);
+  void FlushConsole();
+
+  BackendSetup setup_;
+  std::unique_ptr<Presenter> presenter_;
+  std::unique_ptr<Speaker> speaker_;
+  std::deque<uint16_t> keys_;
+  bool inputReady_ = true;
+  uint64_t lastKeyRead_ = 0, lastPaint_ = 0;
+  const Machine* unpainted_ = nullptr;  // a frame skipped by the frame rate
+  std::string heldConsole_;             // console text written while curses owns the screen
+  bool pendingCr_ = false;
+  std::string lineErrors_[4];  // why COM1..COM4 could not be opened, told at the end
+  IdleStats idleStats_;
+};
+
+}  // namespace pc::host

@@ -1,0 +1,208 @@
+// The Linux backend under a machine: keys from a pseudo-terminal, idling in
+// poll(), console text, programs, sound and the orderly end on a signal.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "linux_pty.h"
+#include "platform/linux/exec.h"
+#include "platform/linux/linux.h"
+#include "platform/linux/linux_backend.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace {
+
+using namespace pc::host;
+
+std::unique_ptr<LinuxBackend> ScreenBackend(Pty& pty) {
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  BackendSetup setup;
+  setup.out = pty.out();
+  setup.in = pty.in();
+  setup.terminalType = "xterm-256color";
+  setup.sound = "off";
+  std::string error;
+  auto backend = LinuxBackend::Create(setup, error);
+  EXPECT_TRUE(backend) << error;
+  return backend;
+}
+
+TEST(LinuxIdle, APollingProgramSleepsAndAKeyWakesIt) {
+  Pty pty(80, 25);
+  auto backend = ScreenBackend(pty);
+  pc::Machine machine(*backend);
+  constexpr uint64_t kSleeps = 30;
+  uint64_t polls = 0;
+  while (backend->idleStats().sleeps < kSleeps) {
+    ASSERT_FALSE(pc::KeyPressed());
+    ++polls;
+  }
+  // A few polls before the first sleep, then one sleep per poll, each ended
+  // by its time-out since nothing happened.
+  EXPECT_LE(polls, kSleeps + 20);
+  EXPECT_EQ(backend->idleStats().wokenByTimeout, kSleeps);
+
+  pty.Type("a");
+  backend->Idle(60'000'000, {});  // the key ends the sleep
+  EXPECT_EQ(backend->idleStats().wokenByInput, 1u);
+  EXPECT_TRUE(pc::KeyPressed());
+  EXPECT_EQ(pc::ReadKey(), 'a');
+}
+
+TEST(LinuxIdle, ALineDescriptorEndsTheSleep) {
+  BackendSetup setup;
+  setup.screen = false;
+  std::string error;
+  auto backend = LinuxBackend::Create(setup, error);
+  ASSERT_TRUE(backend);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  backend->Idle(60'000'000, {fds[0]});
+  EXPECT_EQ(backend->idleStats().wokenByInput, 1u);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(LinuxKeysOnATerminal, EscapeSequencesAndTypedText) {
+  Pty pty(80, 25);
+  auto backend = ScreenBackend(pty);
+  pc::Machine machine(*backend);
+  pty.Type("\x1bOP\x1b[A\x1b[6~" "\xc3\xa9" "\r\x7f" "\x1bx");  // F1 Up PgDn é Enter BS Alt-X
+  pty.Type("\x1b");                                           // a bare Esc
+  const uint16_t expected[] = {0x3B00, 0x4800, 0x5100, 0x0082, 0x000D, 0x0008, 0x2D00, 0x001B};
+  for (uint16_t want : expected) {
+    std::optional<uint16_t> key;
+    while (!(key = backend->PollKey())) backend->Idle(1000, {});
+    EXPECT_EQ(*key, want);
+  }
+}
+
+TEST(LinuxConsole, DosLineEndsBecomeLinuxOnes) {
+  FILE* out = std::tmpfile();
+  ASSERT_TRUE(out);
+  BackendSetup setup;
+  setup.screen = false;
+  setup.out = out;
+  std::string error;
+  auto backend = LinuxBackend::Create(setup, error);
+  backend->ConsoleWrite("Converting...");
+  backend->ConsoleWrite("OLD.DIR\r");
+  backend->ConsoleWrite("\nDone\r\n50%\r75%\r\n");
+  std::rewind(out);
+  char buf[128] = {};
+  const size_t n = std::fread(buf, 1, sizeof buf - 1, out);
+  EXPECT_EQ(std::string(buf, n), "Converting...OLD.DIR\nDone\n50%\r75%\n");
+  std::fclose(out);
+}
+
+TEST(LinuxExec, DosCommandLinesBecomeArgumentVectors) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(ChildArguments("/bin/sh", ""), V{"/bin/sh"});
+  EXPECT_EQ(ChildArguments("/bin/sh", "/C ls -l"), (V{"/bin/sh", "-c", "ls -l"}));
+  EXPECT_EQ(ChildArguments("/bin/sh", " /c  exit 3"), (V{"/bin/sh", "-c", "exit 3"}));
+  EXPECT_EQ(ChildArguments("prog", "a  b"), (V{"prog", "a", "b"}));
+  EXPECT_EQ(ChildArguments("prog", "/Cat"), (V{"prog", "/Cat"}));
+}
+
+TEST(LinuxExec, ExitCodesAndProgramsThatDoNotExist) {
+  EXPECT_EQ(RunChild({"/bin/sh", "-c", "exit 3"}), 3);
+  EXPECT_EQ(RunChild({"/bin/sh", "-c", "kill -TERM $$"}), 128 + SIGTERM);
+  EXPECT_EQ(RunChild({"/nonexistent/zolt-shell"}), -1);
+}
+
+TEST(LinuxEnvironment, ComspecFallsBackToTheShell) {
+  BackendSetup setup;
+  setup.screen = false;
+  std::string error;
+  auto backend = LinuxBackend::Create(setup, error);
+  unsetenv("COMSPEC");
+  setenv("SHELL", "/bin/zoltsh", 1);
+  EXPECT_EQ(backend->GetEnv("COMSPEC"), "/bin/zoltsh");
+  setenv("COMSPEC", "/bin/sh", 1);
+  EXPECT_EQ(backend->GetEnv("COMSPEC"), "/bin/sh");
+  unsetenv("COMSPEC");
+  EXPECT_EQ(backend->GetEnv("ZOLT206_NO_SUCH_VARIABLE"), "");
+  EXPECT_EQ(backend->RootDirectory(), "/");
+}
+
+TEST(LinuxSound, TheBellRingsOncePerToneThatStarts) {
+  int rings = 0;
+  BellSpeaker bell([&] { ++rings; });
+  bell.Tone(440);
+  bell.Tone(880);  // the tune goes on: no new ring
+  bell.Tone(0);
+  bell.Tone(440);
+  EXPECT_EQ(rings, 2);
+  EXPECT_STREQ(MakeSpeaker("off", [] {})->Name(), "off");
+  EXPECT_STREQ(MakeSpeaker("bell", [] {})->Name(), "bell");
+}
+
+// ---- The end of a program, in a child process each ---------------------------
+
+char g_arg0[] = "linux_test";
+char* g_argv[] = {g_arg0, nullptr};
+
+void ReportExitProc() { std::fprintf(stderr, "exit procedure ran\n"); }
+
+int RunConsoleProgram(void (*body)()) {
+  return pc::RunOnLinux(1, g_argv, body,
+                        {.program = pc::LinuxProgram::Console, .openLine = nullptr});
+}
+
+TEST(LinuxEnd, ReturningFromMainRunsTheExitProceduresAndExitsWithZero) {
+  EXPECT_EXIT(RunConsoleProgram([] { pc::AddExitProc(ReportExitProc); }),
+              ::testing::ExitedWithCode(0), "exit procedure ran");
+}
+
+TEST(LinuxEnd, HaltEndsWithItsExitCode) {
+  EXPECT_EXIT(RunConsoleProgram([] {
+                pc::AddExitProc(ReportExitProc);
+                pc::Halt(7);
+              }),
+              ::testing::ExitedWithCode(7), "exit procedure ran");
+}
+
+TEST(LinuxEnd, SigtermHaltsAtTheNextSafePointAfterTheExitProcedures) {
+  EXPECT_EXIT(RunConsoleProgram([] {
+                pc::AddExitProc(ReportExitProc);
+                std::raise(SIGTERM);
+                std::fprintf(stderr, "still running;");
+                for (;;) pc::KeyPressed();
+              }),
+              ::testing::ExitedWithCode(128 + SIGTERM), "still running;exit procedure ran");
+}
+
+TEST(LinuxEnd, NoHaltWhileInterruptsAreDisabled) {
+  EXPECT_EXIT(RunConsoleProgram([] {
+                pc::AddExitProc(ReportExitProc);
+                pc::DisableInterrupts();
+                std::raise(SIGHUP);
+                for (int i = 0; i < 100; ++i) pc::KeyPressed();
+                std::fprintf(stderr, "critical section done;");
+                pc::EnableInterrupts();
+                for (;;) pc::KeyPressed();
+              }),
+              ::testing::ExitedWithCode(128 + SIGHUP), "critical section done;exit procedure ran");
+}
+
+TEST(LinuxEnd, ASecondSignalEndsAtOnce) {
+  EXPECT_EXIT(RunConsoleProgram([] {
+                pc::AddExitProc([] {
+                  std::raise(SIGINT);  // the exit procedure hangs; the user asks again
+                  for (;;) pc::KeyPressed();
+                });
+                std::raise(SIGINT);
+                for (;;) pc::KeyPressed();
+              }),
+              ::testing::ExitedWithCode(128 + SIGINT), "");
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The presenter on a pseudo-terminal: glyphs, colours, cursor, changed cells
+// only, and a terminal too small for the screen.
+#include <curses.h>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <csignal>
+#include <vector>
+
+#include "linux_pty.h"
+#include "platform/linux/presenter.h"
+
+namespace {
+
+using namespace pc::host;
+
+class PresenterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    ASSERT_TRUE(pty.ok());
+    std::string error;
+    presenter = Presenter::Open(pty.out(), pty.in(), "xterm-256color", error);
+    ASSERT_TRUE(presenter) << error;
+    cells.assign(80 * 25 * 2, 0);
+    for (size_t i = 0; i < cells.size(); i += 2) { cells[i] = ' '; cells[i + 1] = 0x07; }
+    frame.cells = cells.data();
+  }
+  void Put(int row, int col, std::string_view text, uint8_t attr) {
+    for (char c : text) {
+      cells[(row * 80 + col) * 2] = uint8_t(c);
+      cells[(row * 80 + col) * 2 + 1] = attr;
+      ++col;
+    }
+  }
+  // A window frame of double lines with a title between the pointers.
+  void DrawBox() {
+    Put(2, 10, "\xC9\xCD\xCD\x10Title\x11\xCD\xCD\xBB", 0x1E);
+    Put(3, 10, "\xBA\xB0\xB1\xB2\xDB        \xBA", 0x1E);
+    Put(4, 10, "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC", 0x1E);
+  }
+  // ncurses takes a new size when it sees SIGWINCH.
+  void ResizeTo(int cols, int rows) {
+    pty.Resize(cols, rows);
+    std::raise(SIGWINCH);
+    KeyEvent e = presenter->ReadEvent();
+    EXPECT_EQ(e.kind, KeyEvent::Code);
+    EXPECT_EQ(e.value, uint32_t(KEY_RESIZE));
+    presenter->NoteResize();
+  }
+
+  Pty pty{100, 30};
+  std::unique_ptr<Presenter> presenter;
+  std::vector<uint8_t> cells;
+  Frame frame;
+};
+
+TEST_F(PresenterTest, DrawsCp437GlyphsInPcColours) {
+  DrawBox();
+  EXPECT_EQ(presenter->Draw(frame), 80 * 25);
+  const std::string out = pty.Output();
+  EXPECT_NE(out.find("╔══►Title◄══╗"), std::string::npos);
+  EXPECT_NE(out.find("║░▒▓█"), std::string::npos);
+  EXPECT_NE(out.find("╚════════════╝"), std::string::npos);
+  // Yellow (PC 14) on blue (PC 1): terminal colours 11 and 4.
+  EXPECT_NE(out.find("\x1b[93m"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[44m"), std::string::npos);
+}
+
+TEST_F(PresenterTest, RepaintsOnlyChangedCells) {
+  presenter->Draw(frame);
+  pty.Output();
+  EXPECT_EQ(presenter->Draw(frame), 0);
+  EXPECT_EQ(pty.Output(), "");
+  Put(10, 40, "\xDA\xC4\xBF", 0x70);
+  EXPECT_EQ(presenter->Draw(frame), 3);
+  const std::string out = pty.Output();
+  EXPECT_NE(out.find("┌─┐"), std::string::npos);
+  EXPECT_LT(out.size(), 80u);
+}
+
+TEST_F(PresenterTest, CursorFollowsTheBiosShape) {
+  presenter->Draw(frame);
+  pty.Output();
+  frame.cursorShape = 0x2000;
+  presenter->Draw(frame);
+  EXPECT_NE(pty.Output().find("\x1b[?25l"), std::string::npos);  // hidden
+  frame.cursorShape = 0x0607;
+  frame.cursorRow = 5;
+  frame.cursorCol = 9;
+  presenter->Draw(frame);
+  const std::string out = pty.Output();
+  EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);  // shown again
+  EXPECT_NE(out.find("\x1b[6;10H"), std::string::npos);  // at row 6, column 10
+}
+
+TEST_F(PresenterTest, TooSmallATerminalAsksToBeEnlargedUntilItIs) {
+  presenter->Draw(frame);
+  pty.Output();
+  ResizeTo(70, 20);
+  DrawBox();
+  EXPECT_EQ(presenter->Draw(frame), 0);
+  const std::string small = pty.Output();
+  EXPECT_NE(small.find(kEnlargeRequest), std::string::npos);
+  EXPECT_EQ(small.find("╔"), std::string::npos);
+  ResizeTo(80, 25);
+  EXPECT_EQ(presenter->Draw(frame), 80 * 25);
+  EXPECT_NE(pty.Output().find("╔══►Title◄══╗"), std::string::npos);
+}
+
+TEST_F(PresenterTest, MonochromeUsesVideoAttributesNotColours) {
+  frame.mono = true;
+  Put(0, 0, "Menu", 0x70);
+  presenter->Draw(frame);
+  const std::string out = pty.Output();
+  EXPECT_NE(out.find("\x1b[0;7m"), std::string::npos);  // reverse video
+  EXPECT_NE(out.find("Menu"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[44m"), std::string::npos);
+}
+
+TEST_F(PresenterTest, CloseGivesTheTerminalBack) {
+  frame.cursorShape = 0x2000;
+  presenter->Draw(frame);
+  pty.Output();
+  presenter->Close();
+  const std::string out = pty.Output();
+  EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);  // alternate screen left
+  EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);    // cursor visible
+  EXPECT_NE(presenter->RestoreSequence().find("\x1b[?1049l"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// The Linux platform's tables: code page 437 glyphs, key decoding, colours.
+#include <curses.h>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cwchar>
+#include <set>
+#include <vector>
+
+#include "platform/linux/colors.h"
+#include "platform/linux/cp437.h"
+#include "platform/linux/keys.h"
+
+namespace {
+
+using namespace pc::host;
+
+TEST(LinuxCp437, EveryCodeHasItsOwnGlyphOfOneColumn) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  std::set<char32_t> seen;
+  for (int code = 0; code < 256; ++code) {
+    const char32_t glyph = kCp437[code];
+    EXPECT_EQ(Cp437FromUnicode(glyph), code) << "code " << code;
+    EXPECT_TRUE(seen.insert(glyph).second) << "code " << code;
+    EXPECT_EQ(wcwidth(wchar_t(glyph)), 1) << "code " << code;
+  }
+}
+
+TEST(LinuxCp437, FramesShadesAndPointers) {
+  struct Case {
+    uint8_t code;
+    char32_t glyph;
+  };
+  const Case cases[] = {
+      {0xC9, U'╔'}, {0xCD, U'═'}, {0xBB, U'╗'}, {0xBA, U'║'}, {0xC8, U'╚'}, {0xBC, U'╝'},
+      {0xDA, U'┌'}, {0xC4, U'─'}, {0xBF, U'┐'}, {0xB3, U'│'}, {0xC0, U'└'}, {0xD9, U'┘'},
+      {0xD5, U'╒'}, {0xB8, U'╕'}, {0xD6, U'╓'}, {0xB7, U'╖'}, {0xC3, U'├'}, {0xB4, U'┤'},
+      {0xB0, U'░'}, {0xB1, U'▒'}, {0xB2, U'▓'}, {0xDB, U'█'}, {0xDC, U'▄'}, {0xDF, U'▀'},
+      {0x10, U'►'}, {0x11, U'◄'}, {0x18, U'↑'}, {0x19, U'↓'}, {0x1A, U'→'}, {0x1B, U'←'},
+      {0x20, U' '}, {0x41, U'A'}, {0x7E, U'~'}, {0x82, U'é'}, {0xE1, U'ß'}, {0xFE, U'■'},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kCp437[c.code], c.glyph) << int(c.code);
+  EXPECT_EQ(Cp437FromUnicode(U'€'), -1);
+}
+
+KeyEvent Code(uint32_t code) { return {KeyEvent::Code, code}; }
+KeyEvent Char(char32_t ch) { return {KeyEvent::Char, uint32_t(ch)}; }
+
+std::vector<uint16_t> Decode(std::vector<KeyEvent> events, bool* resized = nullptr) {
+  size_t at = 0;
+  std::deque<uint16_t> out;
+  const bool r = DecodeKeys([&] { return at < events.size() ? events[at++] : KeyEvent{}; }, out);
+  if (resized) *resized = r;
+  return {out.begin(), out.end()};
+}
+
+TEST(LinuxKeys, DecodedKeysBecomeExtendedBiosCodes) {
+  struct Case {
+    KeyEvent event;
+    uint16_t bios;
+  };
+  const Case cases[] = {
+      {Code(KEY_F(1)), 0x3B00},  {Code(KEY_F(10)), 0x4400}, {Code(KEY_F(11)), 0x8500},
+      {Code(KEY_F(12)), 0x8600}, {Code(KEY_F(13)), 0x5400}, {Code(KEY_F(34)), 0x6700},
+      {Code(KEY_UP), 0x4800},    {Code(KEY_DOWN), 0x5000},  {Code(KEY_LEFT), 0x4B00},
+      {Code(KEY_RIGHT), 0x4D00}, {Code(KEY_PPAGE), 0x4900}, {Code(KEY_NPAGE), 0x5100},
+      {Code(KEY_HOME), 0x4700},  {Code(KEY_END), 0x4F00},   {Code(KEY_IC), 0x5200},
+      {Code(KEY_DC), 0x5300},    {Code(KEY_BTAB), 0x0F00},  {Code(KEY_ENTER), 0x000D},
+      {Code(KEY_BACKSPACE), 0x0008},
+      {Char(U'\r'), 0x000D},     {Char(0x7F), 0x0008},      {Char(0x08), 0x0008},
+      {Char(U'\t'), 0x0009},     {Char(0x03), 0x0003},      {Char(0x05), 0x0005},
+      {Char(U'A'), 0x0041},      {Char(U' '), 0x0020},      {Char(U'é'), 0x0082},
+      {Char(U'Ñ'), 0x00A5},      {Char(U'½'), 0x00AB},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decode({c.event}), std::vector<uint16_t>{c.bios}) << "event " << c.event.value;
+  }
+}
+
+TEST(LinuxKeys, KeysThePcCannotTypeAreDropped) {
+  EXPECT_TRUE(Decode({Char(U'€'), Char(U'☺'), Code(KEY_MOUSE), Code(KEY_F(40))}).empty());
+}
+
+TEST(LinuxKeys, EscAloneOrAsTheAltPrefix) {
+  EXPECT_EQ(Decode({Char(0x1B)}), std::vector<uint16_t>{0x001B});
+  EXPECT_EQ(Decode({Char(0x1B), Char(U'x')}), std::vector<uint16_t>{0x2D00});  // Alt-X
+  EXPECT_EQ(Decode({Char(0x1B), Char(U'Q')}), std::vector<uint16_t>{0x1000});  // Alt-Q
+  EXPECT_EQ(Decode({Char(0x1B), Char(U'1')}), std::vector<uint16_t>{0x7800});  // Alt-1
+  EXPECT_EQ(Decode({Char(0x1B), Char(0x1B)}), (std::vector<uint16_t>{0x001B, 0x001B}));
+  EXPECT_EQ(Decode({Char(0x1B), Code(KEY_UP)}), (std::vector<uint16_t>{0x001B, 0x4800}));
+  EXPECT_EQ(Decode({Char(0x1B), Char(U' '), Char(U'a')}),
+            (std::vector<uint16_t>{0x001B, 0x0020, 0x0061}));
+}
+
+TEST(LinuxKeys, ResizeIsReportedNotQueued) {
+  bool resized = false;
+  EXPECT_EQ(Decode({Char(U'a'), Code(KEY_RESIZE), Char(U'b')}, &resized),
+            (std::vector<uint16_t>{0x61, 0x62}));
+  EXPECT_TRUE(resized);
+}
+
+TEST(LinuxColours, RedAndBlueSwap) {
+  // PC: black blue green cyan red magenta brown grey, then the bright ones.
+  const int terminal[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (int pcColour = 0; pcColour < 16; ++pcColour)
+    EXPECT_EQ(TerminalColour(pcColour), terminal[pcColour]) << pcColour;
+}
+
+TEST(LinuxColours, AttributesOnSixteenAndEightColourTerminals) {
+  const Palette sixteen{true, 256, 256}, eight{true, 8, 64};
+  struct Case {
+    uint8_t attr;
+    Palette palette;
+    CellStyle style;
+  };
+  const Case cases[] = {
+      {0x1F, sixteen, {short(1 + 1 * 16 + 15), false, false, false, false, false}},
+      {0x9E, sixteen, {short(1 + 1 * 16 + 14), false, true, false, false, false}},
+      {0x07, sixteen, {short(1 + 7), false, false, false, false, false}},
+      {0x00, sixteen, {short(1), false, false, false, false, false}},
+      {0x1F, eight, {short(1 * 8 + 7), true, false, false, false, false}},
+      {0x4E, eight, {short(4 * 8 + 6), true, false, false, false, false}},
+      {0x08, eight, {short(0), true, false, false, false, false}},
+      {0xF0, eight, {short(7 * 8), false, true, false, false, false}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StyleFor(c.attr, c.palette), c.style) << int(c.attr);
+}
+
+TEST(LinuxColours, MonochromeLooksLikeTheMonochromeAdapter) {
+  const Palette mono{false, 0, 0};
+  struct Case {
+    uint8_t attr;
+    CellStyle style;
+  };
+  //                  pair bold   blink  reverse underline blank
+  const Case cases[] = {
+      {0x07, {0, false, false, false, false, false}},
+      {0x03, {0, false, false, false, false, false}},
+      {0x0F, {0, true, false, false, false, false}},
+      {0x70, {0, false, false, true, false, false}},
+      {0x01, {0, false, false, false, true, false}},
+      {0x09, {0, true, false, false, true, false}},
+      {0x87, {0, false, true, false, false, false}},
+      {0x00, {0, false, false, false, false, true}},
+      {0x88, {0, false, true, false, false, true}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StyleFor(c.attr, mono), c.style) << int(c.attr);
+}
+
+}  // namespace
