@@ -10,22 +10,14 @@ namespace directory {
 
 namespace {
 
-// Too many open files: nothing can go on without handles.
+// Too many open files: nothing can go on without handles. The lines go to
+// standard output, which outlasts the screen that the exit clears.
 [[noreturn]] void EndForLackOfHandles() {
   screen::TextClrScr();
-  screen::TextWriteLn("Cannot open dialer file, not enough file handles allocated!");
-  screen::TextWriteLn("Check your config.sys, and make the  SET FILES=xx  larger.");
+  pc::ConsoleWrite(
+      "Cannot open dialer file, not enough file handles allocated!\r\n"
+      "Check your config.sys, and make the  SET FILES=xx  larger.\r\n");
   forms::ExitClosingConfig();
-}
-
-void CheckIo(uint16_t result) {
-  if (result != 0) pc::RunError(uint8_t(result));
-}
-
-void WriteRecord(pc::Handle handle, const Record& record) {
-  size_t written = 0;
-  CheckIo(pc::FileWrite(handle, record.data(), record.size(), written));
-  if (written != record.size()) pc::RunError(101);
 }
 
 // Reads one whole record; false at the end of the file or before a part.

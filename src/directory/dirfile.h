@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc.h"
+
 namespace directory {
 
 constexpr size_t kRecordSize = 151;
@@ -72,6 +74,11 @@ Record EncodeHeader(const DirHeader& header);
 DirHeader DecodeHeader(const uint8_t* record);
 Record EncodeEntry(const DirEntry& entry);
 DirEntry DecodeEntry(const uint8_t* record);
+
+// Writing records: an I/O result other than 0 (or a short write, 101) ends
+// the program with that run-time error.
+void CheckIo(uint16_t result);
+void WriteRecord(pc::Handle handle, const Record& record);
 
 // A length-prefixed text of the given capacity at field (capacity + 1 bytes).
 std::string ReadText(const uint8_t* field, size_t capacity);

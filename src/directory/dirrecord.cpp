@@ -1,4 +1,5 @@
-// Directory records: their byte images, the new-entry defaults, file names.
+// Directory records: their byte images and writing them, the new-entry
+// defaults, file names.
 #include <algorithm>
 #include <cstring>
 
@@ -18,6 +19,16 @@ void PutWord(uint8_t* p, uint16_t value) {
 bool IsBlank(char c) { return c == ' '; }
 
 }  // namespace
+
+void CheckIo(uint16_t result) {
+  if (result != 0) pc::RunError(uint8_t(result));
+}
+
+void WriteRecord(pc::Handle handle, const Record& record) {
+  size_t written = 0;
+  CheckIo(pc::FileWrite(handle, record.data(), record.size(), written));
+  if (written != record.size()) pc::RunError(101);
+}
 
 const std::string& BannerText() {
   static const std::string banner = std::string(7, ' ') + "Caught you peeking !!!!!" + std::string(37, ' ');

@@ -10,15 +10,13 @@ namespace upgrade {
 
 namespace {
 
+using directory::CheckIo;
 using directory::Record;
+using directory::WriteRecord;
 
 void WriteLine(std::string_view text) {
   pc::ConsoleWrite(text);
   pc::ConsoleWrite("\r\n");
-}
-
-void CheckIo(uint16_t result) {
-  if (result != 0) pc::RunError(uint8_t(result));
 }
 
 // Reads one record of size bytes; false at the end of the file. A record cut
@@ -29,12 +27,6 @@ bool ReadSourceRecord(pc::Handle handle, std::vector<uint8_t>& buffer) {
   if (got == 0) return false;
   if (got != buffer.size()) pc::RunError(100);
   return true;
-}
-
-void WriteRecord(pc::Handle handle, const Record& record) {
-  size_t written = 0;
-  CheckIo(pc::FileWrite(handle, record.data(), record.size(), written));
-  if (written != record.size()) pc::RunError(101);
 }
 
 void Convert(const Upgrader& upgrader, pc::Handle source, pc::Handle temp) {

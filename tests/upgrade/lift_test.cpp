@@ -3,54 +3,20 @@
 
 #include "platform/sim/sim.h"
 #include "upgrade/upgrade.h"
+#include "fixtures.h"
 
 namespace upgrade {
 namespace {
 
 using directory::DirEntry;
 using directory::kRecordSize;
-
-// A version-3 record; the unused bytes hold 0xEE so that a misread shows.
-std::string V3(std::string number, std::string name, uint8_t tagged, std::string date, std::string time, std::string format) {
-  std::string r(kVersion3RecordSize, '\xEE');
-  auto put = [&](size_t at, const std::string& text) {
-    r[at] = char(text.size());
-    r.replace(at + 1, text.size(), text);
-  };
-  put(2, number);
-  put(17, name);
-  r[48] = char(tagged);
-  put(49, date);
-  put(58, time);
-  put(64, format);
-  return r;
-}
-
-std::string Header(uint16_t sortOrder) {
-  const directory::Record r = directory::EncodeHeader(directory::MakeHeader(sortOrder));
-  return std::string(r.begin(), r.end());
-}
-
-std::string Rec(const DirEntry& e) {
-  const directory::Record r = directory::EncodeEntry(e);
-  return std::string(r.begin(), r.end());
-}
-
-DirEntry EntryAt(const std::string& file, size_t index) {
-  return directory::DecodeEntry(reinterpret_cast<const uint8_t*>(file.data()) + (index + 1) * kRecordSize);
-}
-
-uint16_t SortOrderOf(const std::string& file) { return directory::DecodeHeader(reinterpret_cast<const uint8_t*>(file.data())).SortOrder; }
+using namespace upgrade_test;
 
 sim::Options Args(std::vector<std::string> args) {
   sim::Options o;
   o.args = std::move(args);
   return o;
 }
-
-const std::string kThreeOld = V3("555-1212", "First BBS", 1, "08-29-88", "21:15", "7N1") +
-                              V3("CAPAL", "#Palo Alto", 0, "Never", "None ", "8E2") +
-                              V3("555-9999", "Odd one", 0, "01-02-90", "00:01", "9N1");
 
 TEST(OldLift, ConvertsEveryRecordAndReplacesTheSource) {
   sim::Pc sim(Args({"OLD.206"}));

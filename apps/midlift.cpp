@@ -1,0 +1,10 @@
+// MIDLIFT: converts a version-4 or version-5 directory file into the current format.
+#include "platform/linux/linux.h"
+#include "upgrade/upgrade.h"
+
+int main(int argc, char** argv) {
+  pc::LinuxOptions options;
+  options.program = pc::LinuxProgram::Console;
+  options.openLine = nullptr;
+  return pc::RunOnLinux(argc, argv, upgrade::MidLiftMain, options);
+}
