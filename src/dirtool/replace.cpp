@@ -48,4 +48,15 @@ void AbandonReplace(ReplacingFile& file) {
   pc::FileErase(file.Temp);
 }
 
+void ReplaceWholeFile(std::string_view target, std::string_view data) {
+  ReplacingFile file;
+  uint16_t rc = BeginReplace(target, file);
+  if (rc == 0) rc = WriteReplace(file, data.data(), data.size());
+  if (rc != 0) {
+    AbandonReplace(file);
+    pc::RunError(uint8_t(rc));
+  }
+  if ((rc = FinishReplace(file)) != 0) pc::RunError(uint8_t(rc));
+}
+
 }  // namespace dirtool

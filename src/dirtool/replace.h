@@ -30,4 +30,8 @@ uint16_t FinishReplace(ReplacingFile& file);
 // Closes and erases the temporary file; the target stays as it was.
 void AbandonReplace(ReplacingFile& file);
 
+// Replaces target with data in one step. An I/O error ends the program with
+// a run-time error; the old file then stays as it was.
+void ReplaceWholeFile(std::string_view target, std::string_view data);
+
 }  // namespace dirtool
