@@ -1,0 +1,6 @@
+// ZOLT206: dials Telenet, connects to a PC Pursuit city and dials its BBSs
+// from a dialing directory until one answers.
+#include "platform/linux/linux.h"
+#include "shell/program.h"
+
+int main(int argc, char** argv) { return pc::RunOnLinux(argc, argv, shell::Zolt206Main); }
