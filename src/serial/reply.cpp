@@ -1,0 +1,204 @@
+// Waiting for replies from the line, the echo of what arrives meanwhile, and
+// the small line-setting operations shared by the main program, the terminal
+// and the browsers.
+#include "serial/reply.h"
+
+#include <algorithm>
+#include <array>
+
+#include "config/user_config.h"
+#include "forms/fields.h"
+#include "platform/pc.h"
+#include "screen/ansi.h"
+#include "screen/textout.h"
+#include "serial/clock.h"
+#include "serial/driver.h"
+
+namespace serial {
+
+bool SevenBitMask = false;
+
+namespace {
+
+constexpr uint32_t kQuietTicks = 20;
+
+uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c; }
+
+void Echo(uint8_t c, bool toAnsi) {
+  if (toAnsi) screen::AnsiOut(c);
+  else screen::TextWriteChar(c);
+}
+
+// Takes a received character, bit 7 cleared while the mask is on.
+bool Take(uint8_t& c) {
+  if (!ReceiveChar(c)) return false;
+  if (SevenBitMask) c &= 0x7F;
+  return true;
+}
+
+struct KeyFlags {
+  bool escape = false;
+  bool skip = false;
+};
+
+// Reads a waiting key: Esc sets escape, the space bar skip when allowed;
+// other keys are thrown away.
+void WatchKeys(KeyFlags& flags, bool allowSkip) {
+  if (!pc::KeyPressed()) return;
+  const uint16_t key = GetKey();
+  if (key == kKeyEsc) flags.escape = true;
+  else if (key == kKeySpace && allowSkip) flags.skip = true;
+}
+
+// The matcher of WaitFor: per target, the characters still to match.
+class TargetMatcher {
+ public:
+  TargetMatcher(const std::string* targets, int count) : targets_(targets), count_(count) {
+    for (int i = 0; i < count_; ++i) remaining_[i] = targets_[i].size();
+  }
+  // Feeds one character; returns the index (1-based) of a target it
+  // completes, the lowest one when several do, else 0.
+  int Feed(uint8_t c) {
+    for (int i = 0; i < count_; ++i) {
+      const std::string& t = targets_[i];
+      if (remaining_[i] == 0) return i + 1;  // an empty target: any character
+      if (Upper(c) == Upper(uint8_t(t[t.size() - remaining_[i]]))) {
+        if (--remaining_[i] == 0) return i + 1;
+      } else {
+        remaining_[i] = t.size();
+      }
+    }
+    return 0;
+  }
+
+ private:
+  const std::string* targets_;
+  int count_;
+  std::array<size_t, kMaxTargets> remaining_{};
+};
+
+struct Format {
+  char parity = 'N';
+  int dataBits = 8, stopBits = 1;
+};
+
+// The three characters of a line format text such as "8N1".
+Format FormatOf(const std::string& text) {
+  Format f;
+  if (text.size() >= 3) {
+    f.dataBits = text[0] - '0';
+    f.parity = text[1];
+    f.stopBits = text[2] - '0';
+  }
+  return f;
+}
+
+}  // namespace
+
+int16_t WaitFor(const std::string* targets, int count, double seconds, bool allowSkip, bool toAnsi) {
+  count = std::clamp(count, 0, kMaxTargets);
+  TargetMatcher matcher(targets, count);
+  KeyFlags keys;
+  int matched = 0;
+  TicksElapsed();
+  const uint32_t start = CurrentTicks, deadline = start + TicksFor(seconds);
+  while (matched == 0) {
+    if (DeadlineReached(deadline, start) || keys.escape || keys.skip) break;
+    uint8_t c = 0;
+    bool got = Take(c) && c != 0;
+    while (!got && !keys.escape && !keys.skip) {
+      TicksElapsed();
+      if (DeadlinePassed(deadline, start)) return -1;
+      WatchKeys(keys, allowSkip);
+      got = Take(c) && c != 0;
+    }
+    if (keys.escape) return 0;
+    if (!got) continue;  // the space bar ended the wait with nothing received
+    Echo(c, toAnsi);
+    matched = matcher.Feed(c);
+    WatchKeys(keys, allowSkip);
+  }
+  if (keys.skip) return -2;
+  if (keys.escape) return 0;
+  return matched ? int16_t(matched) : -1;
+}
+
+int16_t WaitForText(const std::string& target, double seconds, bool toAnsi) {
+  if (!CarrierPresent()) return -1;
+  TicksElapsed();
+  const uint32_t start = CurrentTicks, deadline = start + TicksFor(seconds);
+  if (target.empty()) return 1;
+  KeyFlags keys;
+  size_t position = 0;
+  while (position < target.size()) {
+    if (DeadlineReached(deadline, start) || keys.escape) break;
+    uint8_t c;
+    if (Take(c)) {
+      Echo(c, toAnsi);
+      position = Upper(c) == Upper(uint8_t(target[position])) ? position + 1 : 0;
+      WatchKeys(keys, false);
+    }
+    WatchKeys(keys, false);
+    TicksElapsed();
+  }
+  if (keys.escape) return 0;
+  return position == target.size() ? 1 : -1;
+}
+
+void EchoUntilQuiet() {
+  TicksElapsed();
+  uint32_t start = CurrentTicks, deadline = start + kQuietTicks;
+  for (;;) {
+    uint8_t c;
+    if (Take(c)) {
+      screen::TextWriteChar(c);
+      TicksElapsed();
+      start = CurrentTicks;
+      deadline = start + kQuietTicks;
+    }
+    TicksElapsed();
+    if (DeadlinePassed(deadline, start)) break;
+  }
+}
+
+void SetProtocol(char key) {
+  struct Protocol {
+    char key;
+    const char* text;
+  };
+  static constexpr Protocol kProtocols[] = {{'1', "7E1"}, {'2', "8N2"}, {'N', "8N1"}, {'n', "8N1"}};
+  for (const Protocol& p : kProtocols) {
+    if (p.key != key) continue;
+    const Format f = FormatOf(p.text);
+    SetLineParams(config::Cfg.Port, uint32_t(config::Cfg.Baud), f.parity, f.dataBits, f.stopBits);
+    forms::ShowTimedMessage(std::string(" Current protocol is --> ") + p.text, 4);
+    return;
+  }
+}
+
+void AdoptPortSettings() {
+  struct Speed {
+    uint8_t dll;
+    int32_t baud;
+  };
+  static constexpr Speed kSpeeds[] = {{0x80, 300}, {0x60, 1200}, {0x30, 2400}, {0x18, 4800}, {0x0C, 9600}};
+  struct LineFormat {
+    uint8_t lcr;
+    const char* text;
+  };
+  static constexpr LineFormat kFormats[] = {{0x03, "8N1"}, {0x07, "8N2"}, {0x1A, "7E1"}};
+  for (const Speed& s : kSpeeds)
+    if (s.dll == SavedDll()) config::Cfg.Baud = s.baud;
+  for (const LineFormat& f : kFormats)
+    if (f.lcr == SavedLcr()) config::Cfg.DataStopParity = f.text;
+}
+
+void HangUp() {
+  pc::DisableInterrupts();
+  ClosePort(true);
+  const Format f = FormatOf(config::Cfg.DataStopParity);
+  OpenPort(config::Cfg.Port, uint32_t(config::Cfg.Baud), f.parity, f.dataBits, f.stopBits);
+  pc::EnableInterrupts();
+}
+
+}  // namespace serial
