@@ -19,7 +19,7 @@ void WriteLine(std::string_view text) {
   pc::ConsoleWrite("\r\n");
 }
 
-// Reads one record of size bytes; false at the end of the file. A record cut
+// Reads one record into buffer; false at the end of the file. A record cut
 // short by the end of the file is a read past the end (error 100).
 bool ReadSourceRecord(pc::Handle handle, std::vector<uint8_t>& buffer) {
   size_t got = 0;
