@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/pc.h"
 #include "screen/cells.h"
 #include "serial/clock.h"
 
@@ -21,19 +22,68 @@ ScreenTarget& Screen() {
   return g_screen;
 }
 
-void Blank(int row, int col, int cols) {
+int WindowRows() { return g_window.Row2 - g_window.Row1 + 1; }
+int WindowCols() { return g_window.Col2 - g_window.Col1 + 1; }
+
+// How the layer's cells reach the screen: stored directly, or through the
+// video BIOS.
+struct Output {
+  void (*put)(int row, int col, uint8_t ch);
+  void (*blank)(int row, int col, int cols);
+  void (*scroll)(int lines);  // the window up by lines; 0 blanks it
+};
+
+void DirectPut(int row, int col, uint8_t ch) {
+  ScreenTarget& t = Screen();
+  const char c = char(ch);
+  cells::PutText(t, cells::CellOffset(t, row, col), g_attr, std::string_view(&c, 1));
+}
+
+void DirectBlank(int row, int col, int cols) {
   ScreenTarget& t = Screen();
   cells::PutFill(t, cells::CellOffset(t, row, col), 1, cols, g_attr, ' ');
 }
 
-// Moves down a line from the last row by scrolling the window up.
-void NewLine(int& y) {
-  if (y < g_window.Row2) {
-    ++y;
-    return;
-  }
+void DirectScroll(int lines) {
   const TextWindowRect& w = g_window;
-  cells::Scroll(Screen(), w.Row1, w.Col1, w.Row2 - w.Row1 + 1, w.Col2 - w.Col1 + 1, g_attr, true);
+  ScreenTarget& t = Screen();
+  if (lines == 0) {
+    cells::PutFill(t, cells::CellOffset(t, w.Row1, w.Col1), WindowRows(), WindowCols(), g_attr, ' ');
+  } else {
+    cells::Scroll(t, w.Row1, w.Col1, WindowRows(), WindowCols(), g_attr, true);
+  }
+}
+
+void BiosCells(int row, int col, uint8_t ch, int count) {
+  GotoRC(row, col);
+  pc::Regs r;
+  r.ax = uint16_t(0x0900 | ch);
+  r.bx = uint16_t((Video.WritePage << 8) | g_attr);
+  r.cx = uint16_t(count);
+  pc::Intr(0x10, r);
+}
+
+void BiosPut(int row, int col, uint8_t ch) { BiosCells(row, col, ch, 1); }
+void BiosBlank(int row, int col, int cols) { BiosCells(row, col, ' ', cols); }
+
+void BiosScroll(int lines) {
+  const TextWindowRect& w = g_window;
+  pc::Regs r;
+  r.ax = uint16_t(0x0600 | lines);
+  r.bx = uint16_t(g_attr << 8);
+  r.cx = uint16_t(((w.Row1 - 1) << 8) | (w.Col1 - 1));
+  r.dx = uint16_t(((w.Row2 - 1) << 8) | (w.Col2 - 1));
+  pc::Intr(0x10, r);
+}
+
+constexpr Output kDirect{DirectPut, DirectBlank, DirectScroll};
+constexpr Output kBios{BiosPut, BiosBlank, BiosScroll};
+const Output* g_out = &kDirect;
+
+// Moves down a line; from the last row the window scrolls up instead.
+void NewLine(int& y) {
+  if (y < g_window.Row2) ++y;
+  else g_out->scroll(1);
 }
 
 // One character at absolute column x, row y; moves x and y on.
@@ -45,19 +95,20 @@ void Put(uint8_t ch, int& x, int& y) {
     case kBel: serial::Beep(); return;
     default: break;
   }
-  ScreenTarget& t = Screen();
-  cells::PutText(t, cells::CellOffset(t, y, x), g_attr, std::string_view(reinterpret_cast<const char*>(&ch), 1));
+  g_out->put(y, x, ch);
   if (++x > g_window.Col2) {
     x = g_window.Col1;
     NewLine(y);
   }
 }
 
+int ClampedX() { return std::clamp<int>(CursorCol(), g_window.Col1, g_window.Col2); }
+int ClampedY() { return std::clamp<int>(CursorRow(), g_window.Row1, g_window.Row2); }
+
 }  // namespace
 
 void TextWrite(std::string_view text) {
-  int x = std::clamp<int>(CursorCol(), g_window.Col1, g_window.Col2);
-  int y = std::clamp<int>(CursorRow(), g_window.Row1, g_window.Row2);
+  int x = ClampedX(), y = ClampedY();
   for (char c : text) Put(uint8_t(c), x, y);
   GotoRC(y, x);
 }
@@ -68,30 +119,27 @@ void TextWriteLn(std::string_view text) {
 }
 
 void TextWriteChar(uint8_t ch) {
-  TextWrite(std::string_view(reinterpret_cast<const char*>(&ch), 1));
+  const char c = char(ch);
+  TextWrite(std::string_view(&c, 1));
 }
 
 void TextGotoXY(int x, int y) {
-  const TextWindowRect& w = g_window;
-  if (x < 1 || y < 1 || x > w.Col2 - w.Col1 + 1 || y > w.Row2 - w.Row1 + 1) return;
-  GotoRC(w.Row1 + y - 1, w.Col1 + x - 1);
+  if (x < 1 || y < 1 || x > WindowCols() || y > WindowRows()) return;
+  GotoRC(g_window.Row1 + y - 1, g_window.Col1 + x - 1);
 }
 
 int TextWhereX() { return CursorCol() - g_window.Col1 + 1; }
 int TextWhereY() { return CursorRow() - g_window.Row1 + 1; }
 
 void TextClrScr() {
-  const TextWindowRect& w = g_window;
-  ScreenTarget& t = Screen();
-  cells::PutFill(t, cells::CellOffset(t, w.Row1, w.Col1), w.Row2 - w.Row1 + 1, w.Col2 - w.Col1 + 1,
-                 g_attr, ' ');
-  GotoRC(w.Row1, w.Col1);
+  g_out->scroll(0);
+  GotoRC(g_window.Row1, g_window.Col1);
 }
 
 void TextClrEol() {
-  const int x = std::clamp<int>(CursorCol(), g_window.Col1, g_window.Col2);
-  const int y = std::clamp<int>(CursorRow(), g_window.Row1, g_window.Row2);
-  Blank(y, x, g_window.Col2 - x + 1);
+  const int x = ClampedX(), y = ClampedY();
+  g_out->blank(y, x, g_window.Col2 - x + 1);
+  GotoRC(y, x);
 }
 
 uint8_t TextAttr() { return g_attr; }
@@ -112,5 +160,6 @@ void SetTextScreen(const ScreenTarget& screen) {
 }
 
 void SetTextSnowCheck(bool on) { g_snow = on; }
+void SetTextBiosOutput(bool on) { g_out = on ? &kBios : &kDirect; }
 
 }  // namespace screen

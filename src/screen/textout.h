@@ -39,6 +39,10 @@ void SetTextAttr(int attr);
 void SetTextWindow(int col1, int row1, int col2, int row2);
 const TextWindowRect& TextWindow();
 
+// Writes through the video BIOS (function 09h at the cursor, 06h to scroll
+// and clear) instead of storing cells directly; off at start.
+void SetTextBiosOutput(bool on);
+
 // The screen the layer writes to (the base window's target) and its snow
 // checking; set by the window stack.
 void SetTextScreen(const ScreenTarget& screen);

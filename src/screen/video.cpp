@@ -148,6 +148,8 @@ void InitVideo() {
   SetUpTarget();
   SetUpCursorShapes();
   Video.CpuType = DetectCpu();
+  SetCursorShape(Video.InitialCursorShape);
+  if (GetCursorShape() > Video.NormalCursorShape) SetCursorShape(Video.NormalCursorShape);
 }
 
 void WriteAt(int row, int col, int attr, std::string_view text) {

@@ -48,7 +48,9 @@ inline ScreenTarget& LiveTarget() { return Video; }
 // Attribute values with the top bit set keep the attributes on the screen.
 constexpr int kKeepAttr = -1;
 
-// Detection through the video BIOS and the BIOS data area, then DetectCpu.
+// Detection through the video BIOS and the BIOS data area, then DetectCpu;
+// last the cursor takes InitialCursorShape, or NormalCursorShape when the
+// BIOS then reports a greater shape word. Once, before anything is drawn.
 void InitVideo();
 uint8_t DetectCpu();
 

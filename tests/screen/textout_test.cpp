@@ -14,16 +14,19 @@ using namespace screen;
 using screen_test::WindowTest;
 
 // A window at row 5, column 10, 6 x 20: interior rows 6..9, columns 11..28.
-class TextOut : public WindowTest {
+// Each test runs with direct stores and with output through the video BIOS.
+class TextOut : public WindowTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
+    SetTextBiosOutput(GetParam());
     OpenWindow(5, 10, 6, 20, 0x1E, 0x1C, 2, 1);
   }
+  void TearDown() override { SetTextBiosOutput(false); }
   std::string Interior(int line) { return sim().Row(5 + line).substr(10, 18); }
 };
 
-TEST_F(TextOut, FollowsTheCurrentWindowsInteriorAndAttribute) {
+TEST_P(TextOut, FollowsTheCurrentWindowsInteriorAndAttribute) {
   EXPECT_EQ(TextAttr(), 0x1E);
   const TextWindowRect& w = TextWindow();
   EXPECT_EQ(w.Col1, 11);
@@ -41,7 +44,7 @@ TEST_F(TextOut, FollowsTheCurrentWindowsInteriorAndAttribute) {
   EXPECT_EQ(TextWindow().Row2, 25);
 }
 
-TEST_F(TextOut, WrapsAtTheRightEdgeAndScrollsAtTheBottom) {
+TEST_P(TextOut, WrapsAtTheRightEdgeAndScrollsAtTheBottom) {
   TextWrite(std::string(18, 'x') + "yz");
   EXPECT_EQ(Interior(1), std::string(18, 'x'));
   EXPECT_EQ(Interior(2).substr(0, 3), "yz ");
@@ -60,7 +63,7 @@ TEST_F(TextOut, WrapsAtTheRightEdgeAndScrollsAtTheBottom) {
   EXPECT_EQ(TextWhereY(), 4);
 }
 
-TEST_F(TextOut, ControlCharactersActAsOnTheConsole) {
+TEST_P(TextOut, ControlCharactersActAsOnTheConsole) {
   TextWrite("abcd\b\bX");  // BS moves back without erasing
   EXPECT_EQ(Interior(1).substr(0, 4), "abXd");
   TextWrite("\rZ");
@@ -77,7 +80,7 @@ TEST_F(TextOut, ControlCharactersActAsOnTheConsole) {
   EXPECT_EQ(TextWhereX(), 1);
 }
 
-TEST_F(TextOut, GotoAndClearStayInsideTheWindow) {
+TEST_P(TextOut, GotoAndClearStayInsideTheWindow) {
   TextGotoXY(5, 3);
   EXPECT_EQ(sim().CursorRow(), 8);
   EXPECT_EQ(sim().CursorCol(), 15);
@@ -100,7 +103,7 @@ TEST_F(TextOut, GotoAndClearStayInsideTheWindow) {
   EXPECT_EQ(TextWhereY(), 1);
 }
 
-TEST_F(TextOut, InvalidWindowsAreIgnored) {
+TEST_P(TextOut, InvalidWindowsAreIgnored) {
   SetTextWindow(30, 5, 20, 10);
   SetTextWindow(1, 1, 81, 25);
   EXPECT_EQ(TextWindow().Col1, 11);
@@ -109,5 +112,8 @@ TEST_F(TextOut, InvalidWindowsAreIgnored) {
   EXPECT_EQ(sim().CursorRow(), 20);
   EXPECT_EQ(sim().CursorCol(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Output, TextOut, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Bios" : "Direct"; });
 
 }  // namespace

@@ -49,6 +49,19 @@ TEST(InitVideo, MonochromeModeUsesSegmentB000) {
   EXPECT_EQ(sim.Attr(1, 1), 0x70);
 }
 
+TEST(InitVideo, StartsWithTheFoundCursorUnlessItIsAboveTheUnderline) {
+  struct Case {
+    uint16_t found, shown;
+  };
+  for (const Case c : {Case{0x0507, 0x0507}, Case{0x0E0F, 0x0607}, Case{0x2607, 0x0607}}) {
+    sim::Pc sim;
+    pc::PokeW(0x40, 0x60, c.found);
+    InitVideo();
+    EXPECT_EQ(Video.InitialCursorShape, c.found);
+    EXPECT_EQ(GetCursorShape(), c.shown) << std::hex << c.found;
+  }
+}
+
 TEST(InitVideo, VgaTakesTheBiosRowCount) {
   for (int rows : {25, 43, 50}) {
     sim::Pc sim;
