@@ -1,0 +1,111 @@
+"""The Linux platform on a real terminal (tmux): the CP437 frame, colours,
+keys, a small terminal, and the terminal given back on every way out."""
+
+import os
+import signal
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmuxlib import Session, test_bin_path  # noqa: E402
+
+BOXAPP = test_bin_path("linux_boxapp")
+TOP = "╔═════════► BOXAPP ◄═════════╗"
+BOTTOM = "╚════════════════════════════╝"
+
+
+class BoxOnTheScreen(unittest.TestCase):
+    def test_frame_glyphs_colours_and_keys(self):
+        with Session([BOXAPP]) as s:
+            self.assertEqual(s.size(), (80, 25))
+            s.wait_for("Press a key")
+            self.assertEqual(s.row(5), " " * 19 + TOP)
+            self.assertEqual(s.row(7), " " * 19 + "║ ░▒▓█ Press a key           ║")
+            self.assertEqual(s.row(10), " " * 19 + BOTTOM)
+            coloured = s.capture(escapes=True)
+            self.assertIn("\x1b[93m\x1b[44m╔", coloured)  # yellow on blue
+            keys = [(["F1"], "013B"), (["F10"], "0144"), (["Up"], "0148"),
+                    (["NPage"], "0151"), (["Home"], "0147"), (["DC"], "0153"),
+                    (["Escape"], "001B"), (["Enter"], "000D"), (["BSpace"], "0008"),
+                    (["M-x"], "012D")]
+            for key, code in keys:
+                s.send(*key)
+                s.wait_for("Key " + code)
+            s.send_text("é")
+            s.wait_for("Key 0082")
+            s.send_text("q")
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_small_terminal_asks_to_be_enlarged(self):
+        with Session([BOXAPP]) as s:
+            s.wait_for("Press a key")
+            s.resize(60, 20)
+            screen = s.wait_for("Please enlarge the terminal to 80 x 25 or more.")
+            self.assertNotIn("BOXAPP", screen)
+            s.resize(100, 30)
+            s.wait_for("BOXAPP")
+            self.assertEqual(s.row(5), " " * 19 + TOP)
+            s.send_text("q")
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_monochrome_on_request(self):
+        with Session([BOXAPP], env={"ZOLT206_MONO": "1"}) as s:
+            s.wait_for("Press a key")
+            self.assertEqual(s.row(5), " " * 19 + TOP)
+            self.assertNotIn("\x1b[44m", s.capture(escapes=True))
+            s.send_text("q")
+            self.assertEqual(s.wait_exit(), 0)
+
+
+class TerminalGivenBack(unittest.TestCase):
+    """Runs the program from a shell that records the terminal modes before
+    and after it; checks the exit status and the restored terminal."""
+
+    def run_and_end(self, end):
+        folder = tempfile.mkdtemp(prefix="zolt-e2e-")
+        script = (f'stty -g > before; "{BOXAPP}"; echo "exit=$?"; stty -g > after; '
+                  "echo modes-saved; sleep 60")
+        with Session.shell(script, cwd=folder) as s:
+            s.wait_for("Press a key")
+            self.assertTrue(s.terminal_state()["alternate"])
+            s.send_text("s")  # the program hides the cursor
+            s.wait_for("Key 0073")
+            end(s)
+            screen = s.wait_for("modes-saved")
+            state = s.terminal_state()
+            with open(os.path.join(folder, "before")) as b, open(os.path.join(folder, "after")) as a:
+                self.assertEqual(a.read(), b.read())
+        self.assertFalse(state["alternate"], screen)
+        self.assertTrue(state["cursor"], screen)
+        self.assertFalse(state["keypad"], screen)
+        return int(screen.split("exit=")[1].split()[0]), screen
+
+    def test_return_from_main(self):
+        code, _ = self.run_and_end(lambda s: s.send_text("q"))
+        self.assertEqual(code, 0)
+
+    def test_halt(self):
+        code, _ = self.run_and_end(lambda s: s.send_text("h"))
+        self.assertEqual(code, 7)
+
+    def test_run_error_tells_its_message_after_the_screen(self):
+        code, screen = self.run_and_end(lambda s: s.send_text("r"))
+        self.assertEqual(code, 201)
+        self.assertIn("Runtime error 201 at 0000:0000.", screen)
+
+    def test_sigterm(self):
+        code, _ = self.run_and_end(lambda s: os.kill(s.child_pid(), signal.SIGTERM))
+        self.assertEqual(code, 128 + signal.SIGTERM)
+
+    def test_sighup(self):
+        code, _ = self.run_and_end(lambda s: os.kill(s.child_pid(), signal.SIGHUP))
+        self.assertEqual(code, 128 + signal.SIGHUP)
+
+    def test_crash(self):
+        code, _ = self.run_and_end(lambda s: s.send_text("c"))
+        self.assertNotEqual(code, 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
