@@ -77,22 +77,6 @@ class TargetMatcher {
   std::array<size_t, kMaxTargets> remaining_{};
 };
 
-struct Format {
-  char parity = 'N';
-  int dataBits = 8, stopBits = 1;
-};
-
-// The three characters of a line format text such as "8N1".
-Format FormatOf(const std::string& text) {
-  Format f;
-  if (text.size() >= 3) {
-    f.dataBits = text[0] - '0';
-    f.parity = text[1];
-    f.stopBits = text[2] - '0';
-  }
-  return f;
-}
-
 }  // namespace
 
 int16_t WaitFor(const std::string* targets, int count, double seconds, bool allowSkip, bool toAnsi) {
@@ -163,14 +147,15 @@ void EchoUntilQuiet() {
 
 void SetProtocol(char key) {
   struct Protocol {
-    char key;
+    char key, parity;
+    int dataBits, stopBits;
     const char* text;
   };
-  static constexpr Protocol kProtocols[] = {{'1', "7E1"}, {'2', "8N2"}, {'N', "8N1"}, {'n', "8N1"}};
+  static constexpr Protocol kProtocols[] = {
+      {'1', 'E', 7, 1, "7E1"}, {'2', 'N', 8, 2, "8N2"}, {'N', 'N', 8, 1, "8N1"}, {'n', 'N', 8, 1, "8N1"}};
   for (const Protocol& p : kProtocols) {
     if (p.key != key) continue;
-    const Format f = FormatOf(p.text);
-    SetLineParams(config::Cfg.Port, uint32_t(config::Cfg.Baud), f.parity, f.dataBits, f.stopBits);
+    SetLineParams(config::Cfg.Port, uint32_t(config::Cfg.Baud), p.parity, p.dataBits, p.stopBits);
     forms::ShowTimedMessage(std::string(" Current protocol is --> ") + p.text, 4);
     return;
   }
@@ -196,9 +181,18 @@ void AdoptPortSettings() {
 void HangUp() {
   pc::DisableInterrupts();
   ClosePort(true);
-  const Format f = FormatOf(config::Cfg.DataStopParity);
-  OpenPort(config::Cfg.Port, uint32_t(config::Cfg.Baud), f.parity, f.dataBits, f.stopBits);
+  OpenConfiguredPort();
   pc::EnableInterrupts();
+}
+
+bool OpenConfiguredPort() {
+  return OpenPort(config::Cfg.Port, uint32_t(config::Cfg.Baud), config::CfgParity(), config::CfgDataBits(),
+                  config::CfgStopBits());
+}
+
+void SetConfiguredLine() {
+  SetLineParams(config::Cfg.Port, uint32_t(config::Cfg.Baud), config::CfgParity(), config::CfgDataBits(),
+                config::CfgStopBits());
 }
 
 }  // namespace serial

@@ -29,4 +29,8 @@ void AdoptPortSettings();
 // Drops DTR and reopens the port with the configured settings.
 void HangUp();
 
+// OpenPort and SetLineParams with the configured port, speed and format.
+bool OpenConfiguredPort();
+void SetConfiguredLine();
+
 }  // namespace serial

@@ -7,6 +7,9 @@
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "serial/clock.h"
+#include "serial/driver.h"
+#include "serial/reply.h"
+#include "screen/textout.h"
 #include "shell/flags.h"
 
 namespace shell {
@@ -33,6 +36,14 @@ void SetDefaults() {
 // 3. The command line.
 void ReadCommandLine() { ReadOptions(pc::Args()); }
 
+// 4. The serial driver's buffers and flow-control levels, a BREAK of two
+// seconds, all eight bits of what arrives.
+void InitSerialBuffers() {
+  serial::SerialInit(8192, 1024, 0, 0, 0);
+  serial::BreakLength = 200;
+  serial::SevenBitMask = false;
+}
+
 // 5. Under DESQview the screen is written into its shadow buffer.
 void UseMultitaskerVideoBuffer() {
   if (!serial::DetectVideoBuffer() || serial::VideoEnvironment != 2) return;
@@ -57,15 +68,54 @@ void LoadConfiguration() {
   serial::InitTicks();
 }
 
+// 8. Port 4, and port 3 when the BIOS lists no address for it, take the
+// driver's built-in address, interrupt line and vector.
+void InstallBuiltInPorts() {
+  if (!serial::PortKnownToBios(3)) serial::SetPortConfig(3, -1, -1, -1);
+  serial::SetPortConfig(4, -1, -1, -1);
+}
+
+constexpr const char* kPortNotOpened[] = {
+    "    *** Comm port not properly opened ***",
+    "",
+    " Most likely cause is incorrect assignment of your",
+    " communications port, check your port number in the",
+    " user configuration (Selection \"U\" from main menu).",
+    " ***               Press any key                ***",
+};
+
+// 9. The configured port; when it cannot be opened the user is told and the
+// program goes on with the line closed.
+void OpenSerialPort() {
+  if (serial::OpenConfiguredPort()) return;
+  screen::OpenWindow(8, 12, 9, 56, serial::MakeAttr(0, uint8_t(config::Colors.Interior)),
+                     serial::MakeAttr(0, uint8_t(config::Colors.Border)), 10, 6);
+  for (const char* line : kPortNotOpened) screen::TextWriteLn(line);
+  serial::GetKey();
+  screen::CloseWindow();
+}
+
+// 10 and 11. With "-D" the speed and format found on the port become the
+// configured ones; then the line takes them.
+void SetLine() {
+  if (Returning) serial::AdoptPortSettings();
+  serial::SetConfiguredLine();
+  ResultText.clear();
+}
+
 }  // namespace
 
 void StartUp() {
   InitSubsystems();
   SetDefaults();
   ReadCommandLine();
+  InitSerialBuffers();
   UseMultitaskerVideoBuffer();
   InitScreen();
   LoadConfiguration();
+  InstallBuiltInPorts();
+  OpenSerialPort();
+  SetLine();
 }
 
 }  // namespace shell
