@@ -1,5 +1,7 @@
 #include "screen/menu.h"
 
+#include <algorithm>
+
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "serial/clock.h"
@@ -67,6 +69,7 @@ int Choose(const MenuRecord& m, int highlight) {
 
 char RunMenu(const MenuRecord& menu) {
   MenuRecord m = menu;
+  m.ItemCount = std::clamp(m.ItemCount, 1, kMenuMaxItems);
   int highlight = serial::MakeAttr(m.HighlightBack, m.HighlightFore);
   if (shell::Monochrome) {
     highlight = kMonoHighlight;
