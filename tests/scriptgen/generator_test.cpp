@@ -73,6 +73,16 @@ class Gen : public ::testing::Test {
   std::optional<int> Run() { return sim.Run([] { ZoltGenMain(); }); }
 };
 
+// Without a configuration file its editor makes one, and then the editor
+// every run starts with follows.
+TEST_F(Gen, AFirstRunEditsTheNewConfigurationTwice) {
+  sim.Keys({' ', kKeyEsc, kKeyEsc, 'E'});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(sim.ReadFile("ZOLT206.CFG").size(), config::kUserConfigSize);
+  EXPECT_EQ(sim.KeysLeft(), 0u);
+  EXPECT_FALSE(lineOpened);
+}
+
 TEST_F(Gen, OnlyTheKeyTwoChoosesA2400Script) {
   struct Case {
     uint16_t key;
