@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """ZOLT206 in a real terminal: first start in an empty folder (both
-configuration notices and editors), the main menu, the bar moved, Exit with
+configuration notices and editors, the notice of a port that cannot be
+opened), the main menu, the bar moved, Exit with
 code 0 and the terminal given back as it was."""
 
 import os
@@ -45,6 +46,12 @@ def pass_configuration_editors(s):
     s.send("Escape")
 
 
+def pass_port_notice(s):
+    """The configured COM1 does not exist: the port window, then the menu."""
+    s.wait_for("*** Comm port not properly opened ***")
+    s.send("Space")
+
+
 def main():
     with tempfile.TemporaryDirectory(prefix="zolt206-e2e-") as folder:
         run(folder)
@@ -60,6 +67,7 @@ def run(folder):
     env = {"ZOLT206_COM1": os.path.join(folder, "no-such-port")}
     with Session.shell(command, cwd=folder, env=env) as s:
         pass_configuration_editors(s)
+        pass_port_notice(s)
         screen = s.wait_for(TITLE)
         assert s.display("#{alternate_on}") == "1", "zolt206 runs on the alternate screen"
         assert "\u25ba" + TITLE + "\u25c4" in row_of(screen, TITLE), screen

@@ -35,6 +35,11 @@ class Zolt206 : public ::testing::Test {
     o.stallLimitMicros = 2'000'000;
     pc_.reset();  // the old machine stops being current before the new one starts
     pc_ = std::make_unique<sim::Pc>(o);
+    line_ = std::make_shared<sim::TestLine::State>();
+    pc_->SetLineFactory([line = line_](int com) -> std::unique_ptr<pc::LineDevice> {
+      if (com != 1) return nullptr;
+      return std::make_unique<sim::TestLine>(line);
+    });
     if (withConfigFiles) WriteConfigFiles();
   }
 
@@ -66,6 +71,7 @@ class Zolt206 : public ::testing::Test {
   }
 
   std::unique_ptr<sim::Pc> pc_;
+  std::shared_ptr<sim::TestLine::State> line_;  // COM1, without carrier
 };
 
 TEST_F(Zolt206, ShowsTheMainMenuAndMovesTheBarWithWrap) {
@@ -91,6 +97,16 @@ TEST_F(Zolt206, ExitEndsWithCodeZeroAndACyanClearedScreenWithCursor) {
       ASSERT_EQ(pc_->Attr(row, col), 3) << row << "," << col;
     }
   EXPECT_TRUE(pc_->CursorVisible());
+  EXPECT_TRUE(line_->released);
+  EXPECT_FALSE(line_->releasedWithDtr);  // hung up
+}
+
+TEST_F(Zolt206, ExitAfterDashDKeepsTheLineUp) {
+  Boot({"-d"});
+  pc_->Key('E');
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(line_->released);
+  EXPECT_TRUE(line_->releasedWithDtr);
 }
 
 TEST_F(Zolt206, EnterOnTheBarChoosesExit) {
