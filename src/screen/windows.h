@@ -76,6 +76,8 @@ constexpr uint8_t kAlignCentre = 11;
 
 const WindowRecord& CurrentWindow();
 
+// Sets up the base window over the whole screen; DefaultFlags go back to 0,
+// so SetWindowDefaults comes after it.
 void InitWindows(int attr, bool clear);
 void SetWindowDefaults(uint16_t flags);
 void InstallWindowErrorReporter();
