@@ -61,8 +61,10 @@ void InitScreen() {
 }
 
 // 7. "ZOLT206.CFG" and "ZOLT206.CLR" (each opens its editor when missing),
-// then the tick clock.
+// then the tick clock. In ZOLT206 every edit of the user configuration
+// restarts the serial port with the new settings.
 void LoadConfiguration() {
+  config::RestartSerialAfterEdit = true;
   config::LoadUserConfig(ForceConfig);
   config::LoadColorConfig();
   serial::InitTicks();

@@ -124,6 +124,19 @@ TEST_F(Zolt206, ItemsWithoutTheirScreensAndTheEditorsReturnToTheMenu) {
   EXPECT_EQ(pc_->ReadFile("ZOLT206.CFG").size(), config::kUserConfigSize);
 }
 
+TEST_F(Zolt206, EditingTheUserConfigurationRestartsThePort) {
+  Boot();
+  pc_->Keys({'U'});
+  pc_->Type("11\r2400\r");  // item 11, Baud
+  pc_->Keys({kEsc});
+  RunUntilWaiting();
+  ASSERT_TRUE(MenuShown()) << pc_->Screen();
+  EXPECT_EQ(line_->settings.baud, 2400u);
+  config::Cfg = config::DecodeUserConfig(
+      reinterpret_cast<const uint8_t*>(pc_->ReadFile("ZOLT206.CFG").data()));
+  EXPECT_EQ(config::Cfg.Baud, 2400);
+}
+
 TEST_F(Zolt206, AFreshFolderAsksForTheUserThenTheColourConfiguration) {
   Boot({}, false);
   RunUntilWaiting();
