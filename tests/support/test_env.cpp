@@ -1,0 +1,14 @@
+// Gives every test program the folders of the sources and of the built
+// programs in its environment, for tests that look them up there.
+#include <cstdlib>
+
+namespace {
+
+struct TestEnvironment {
+  TestEnvironment() {
+    setenv("ZOLT206_SOURCE_DIR", ZOLT206_SOURCE_DIR, 0);
+    setenv("ZOLT206_BIN_DIR", ZOLT206_BIN_DIR, 0);
+  }
+} const g_testEnvironment;
+
+}  // namespace
