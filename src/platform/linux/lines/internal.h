@@ -36,6 +36,9 @@ class Socket {
   void SendAll(std::string& pending, int timeoutMs);
   // Waits at most timeoutMs for something to read.
   bool WaitReadable(int timeoutMs) const;
+  // Sends pending, then closes after the peer has read it (at most timeoutMs),
+  // so that the last bytes are not lost to a reset.
+  void Hangup(std::string& pending, int timeoutMs);
   void Close();
 
  private:

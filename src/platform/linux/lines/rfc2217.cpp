@@ -165,8 +165,7 @@ size_t Rfc2217Line::Write(const uint8_t* data, size_t count) {
 
 void Rfc2217Line::Release(bool dtrUp) {
   if (!dtrUp && Agreed()) Control(kDtrOff);
-  socket_.SendAll(telnet_.Output(), 1000);
-  socket_.Close();
+  socket_.Hangup(telnet_.Output(), 1000);
 }
 
 }  // namespace

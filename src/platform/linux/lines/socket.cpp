@@ -111,6 +111,17 @@ bool Socket::WaitReadable(int timeoutMs) const {
   return ::poll(&p, 1, timeoutMs) == 1;
 }
 
+void Socket::Hangup(std::string& pending, int timeoutMs) {
+  SendAll(pending, timeoutMs);
+  if (fd_ < 0) return;
+  ::shutdown(fd_, SHUT_WR);
+  // Until the peer closes too; a peer that keeps talking gets a bounded wait.
+  uint8_t discard[512];
+  for (int reads = 0; reads < 64 && WaitReadable(timeoutMs); ++reads)
+    if (::recv(fd_, discard, sizeof discard, MSG_DONTWAIT) <= 0) break;
+  Close();
+}
+
 void Socket::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -29,8 +29,7 @@ class TcpLine final : public LineDevice {
   }
   int Fd() const override { return socket_.Fd(); }
   void Release(bool) override {
-    socket_.SendAll(pending_, 1000);
-    socket_.Close();
+    socket_.Hangup(pending_, 1000);
   }
 
  private:

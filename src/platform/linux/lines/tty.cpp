@@ -128,7 +128,9 @@ bool TtyLine::Open(const std::string& path, std::string& error) {
   t.c_cflag |= CLOCAL | CREAD;
   t.c_cflag &= ~CRTSCTS;
   t.c_iflag &= ~(IXON | IXOFF | IXANY);  // the driver does XON/XOFF itself
-  t.c_cc[VMIN] = 0;
+  // With O_NONBLOCK, VMIN 1 makes a read without data fail with EAGAIN, so
+  // that a read of 0 bytes means the port hung up.
+  t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   SetFormat(t, keep);
   ::tcsetattr(fd_, TCSANOW, &t);

@@ -1,0 +1,228 @@
+// The line devices against programs nobody here wrote: a socat pty pair,
+// ser2net serving a pty over RFC 2217, and pyserial's RFC 2217 server.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "peer.h"
+#include "platform/line.h"
+
+namespace {
+
+using peers::Eventually;
+using peers::ReadFd;
+using peers::ReadLine;
+using peers::Send;
+
+const std::string kAwkward("\xFF\x00\r\nAT\xFF\xFF\r", 10);  // IAC, NUL and CR
+
+struct Termios {
+  speed_t speed;
+  bool twoStops;
+};
+
+Termios SettingsOf(int fd) {
+  termios t{};
+  ::tcgetattr(fd, &t);
+  return {cfgetospeed(&t), bool(t.c_cflag & CSTOPB)};
+}
+
+TEST(TtyPeer, SocatPtyPair) {
+  if (!peers::Installed("socat")) GTEST_SKIP() << "socat is not installed (apt-get install socat)";
+  peers::PtyPair pty;
+  ASSERT_TRUE(pty.ready);
+  std::string error;
+  auto line = pc::OpenLineDevice(pty.dir + "/a", error);
+  ASSERT_TRUE(line) << error;
+  const int far = peers::OpenRaw(pty.dir + "/b");
+  ASSERT_GE(far, 0);
+
+  Send(*line, kAwkward);
+  EXPECT_EQ(ReadFd(far, kAwkward.size()), kAwkward);
+  ASSERT_EQ(::write(far, "OK\r\n\xFF", 5), 5);
+  EXPECT_EQ(ReadLine(*line, 5), "OK\r\n\xFF");
+
+  // No modem lines on a pty: no carrier, DTR and BREAK do nothing, no failure.
+  line->SetDtr(false);
+  line->SetDtr(true);
+  line->SetRts(true);
+  line->SetBreak(true);
+  line->SetBreak(false);
+  line->Advance(1'000'000);
+  EXPECT_FALSE(line->Carrier());
+
+  // A pty keeps 8 bits without parity whatever it is told; speed and stop
+  // bits it takes.
+  line->Configure({2400, 7, 'E', 2});
+  const Termios ours = SettingsOf(line->Fd());
+  EXPECT_EQ(ours.speed, speed_t(B2400));
+  EXPECT_TRUE(ours.twoStops);
+  ::close(far);
+}
+
+TEST(TtyPeer, AVanishedPtyDropsCarrierAndSwallowsWrites) {
+  if (!peers::Installed("socat")) GTEST_SKIP() << "socat is not installed (apt-get install socat)";
+  std::unique_ptr<pc::LineDevice> line;
+  {
+    peers::PtyPair pty;
+    ASSERT_TRUE(pty.ready);
+    std::string error;
+    line = pc::OpenLineDevice(pty.dir + "/a", error);
+    ASSERT_TRUE(line) << error;
+  }
+  EXPECT_TRUE(Eventually([&] {
+    uint8_t b[16];
+    line->Read(b, sizeof b);
+    return line->Fd() < 0;
+  }));
+  EXPECT_FALSE(line->Carrier());
+  Send(*line, "still here");
+  line->SetDtr(false);
+  line->Release(false);
+}
+
+TEST(TtyPeer, NamesThatAreNoSerialPort) {
+  std::string error;
+  EXPECT_FALSE(pc::OpenLineDevice("/nonexistent/ttyZ9", error));
+  EXPECT_NE(error.find("/nonexistent/ttyZ9"), std::string::npos);
+  EXPECT_FALSE(pc::OpenLineDevice("/dev/null", error));
+  EXPECT_FALSE(pc::OpenLineDevice("tcp://127.0.0.1", error));
+  EXPECT_FALSE(pc::OpenLineDevice("rfc2217://127.0.0.1:" + std::to_string(peers::FreePort()), error));
+}
+
+// ser2net 4 serving one end of a socat pty pair over RFC 2217.
+class Ser2net : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!peers::Installed("socat") || !peers::Installed("ser2net"))
+      GTEST_SKIP() << "socat or ser2net is not installed (apt-get install socat ser2net)";
+    ASSERT_TRUE(pty_.ready);
+    port_ = peers::FreePort();
+    const std::string config = pty_.dir + "/ser2net.yaml";
+    std::ofstream(config) << "connection: &con1\n"
+                          << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << port_ << "\n"
+                          << "  connector: serialdev," << pty_.dir << "/b,9600n81,local\n";
+    server_ = std::make_unique<peers::Process>(
+        std::vector<std::string>{"ser2net", "-n", "-u", "-c", config, "-P", pty_.dir + "/pid"});
+    std::string error;
+    ASSERT_TRUE(Eventually([&] {
+      line_ = pc::OpenLineDevice("rfc2217://127.0.0.1:" + std::to_string(port_), error);
+      return line_ != nullptr;
+    })) << error;
+    far_ = peers::OpenRaw(pty_.dir + "/a");
+    served_ = ::open((pty_.dir + "/b").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  }
+  void TearDown() override {
+    if (far_ >= 0) ::close(far_);
+    if (served_ >= 0) ::close(served_);
+  }
+  // Lets the device talk until the served end has the settings (a pty keeps
+  // 8 bits without parity, so only speed and stop bits can be seen there).
+  bool Reaches(speed_t speed, bool twoStops) {
+    return Eventually([&] {
+      ReadLine(*line_, 0, 0);
+      const Termios t = SettingsOf(served_);
+      return t.speed == speed && t.twoStops == twoStops;
+    });
+  }
+
+  peers::PtyPair pty_;
+  int port_ = 0;
+  std::unique_ptr<peers::Process> server_;
+  std::unique_ptr<pc::LineDevice> line_;
+  int far_ = -1, served_ = -1;
+};
+
+TEST_F(Ser2net, DataBothWays) {
+  Send(*line_, kAwkward);
+  EXPECT_EQ(ReadFd(far_, kAwkward.size()), kAwkward);
+  ASSERT_EQ(::write(far_, kAwkward.data(), kAwkward.size()), ssize_t(kAwkward.size()));
+  EXPECT_EQ(ReadLine(*line_, kAwkward.size()), kAwkward);
+}
+
+TEST_F(Ser2net, SpeedAndFormatReachThePty) {
+  line_->Configure({2400, 7, 'E', 1});
+  EXPECT_TRUE(Reaches(B2400, false));
+  line_->Configure({19200, 8, 'N', 2});
+  EXPECT_TRUE(Reaches(B19200, true));
+  line_->Configure({300, 8, 'N', 1});
+  EXPECT_TRUE(Reaches(B300, false));
+}
+
+TEST_F(Ser2net, UnansweredModemLineRequestsBlockNothing) {
+  for (int i = 0; i < 20; ++i) {
+    line_->SetDtr(i % 2);
+    line_->SetRts(i % 2);
+  }
+  Send(*line_, "ATZ\r");
+  EXPECT_EQ(ReadFd(far_, 4), "ATZ\r");
+  ASSERT_EQ(::write(far_, "OK", 2), 2);
+  EXPECT_EQ(ReadLine(*line_, 2), "OK");
+}
+
+// pyserial's PortManager over a fake port whose carrier the test sets.
+class Pyserial : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!peers::Installed("python3") || std::system("/usr/bin/python3 -c 'import serial.rfc2217' 2>/dev/null") != 0)
+      GTEST_SKIP() << "/usr/bin/python3 with pyserial is missing (apt-get install python3-serial)";
+    server_ = std::make_unique<peers::Process>(
+        std::vector<std::string>{"/usr/bin/python3", ZOLT_PEER_DIR "/rfc2217_fake_port.py"});
+    const std::string port = server_->LineStartingWith("port ");
+    ASSERT_FALSE(port.empty());
+    std::string error;
+    line_ = pc::OpenLineDevice("rfc2217://127.0.0.1:" + port.substr(5), error);
+    ASSERT_TRUE(line_) << error;
+  }
+  // The server reports the change while the device keeps talking.
+  bool ServerSays(const std::string& text) {
+    ReadLine(*line_, 0, 50);
+    return server_->LineStartingWith(text, 3000) == text;
+  }
+  bool CarrierBecomes(bool on) {
+    return Eventually([&] {
+      ReadLine(*line_, 0, 0);
+      return line_->Carrier() == on;
+    });
+  }
+
+  std::unique_ptr<peers::Process> server_;
+  std::unique_ptr<pc::LineDevice> line_;
+};
+
+TEST_F(Pyserial, CarrierChangesAreSeen) {
+  EXPECT_TRUE(CarrierBecomes(false));
+  server_->WriteLine("cd 1");
+  EXPECT_TRUE(CarrierBecomes(true));
+  server_->WriteLine("cd 0");
+  EXPECT_TRUE(CarrierBecomes(false));
+}
+
+TEST_F(Pyserial, DtrBreakAndSpeedReachTheServer) {
+  line_->SetDtr(true);
+  EXPECT_TRUE(ServerSays("dtr True"));
+  line_->SetDtr(false);
+  EXPECT_TRUE(ServerSays("dtr False"));
+  line_->SetBreak(true);
+  EXPECT_TRUE(ServerSays("break_condition True"));
+  line_->SetBreak(false);
+  EXPECT_TRUE(ServerSays("break_condition False"));
+  line_->Configure({1200, 8, 'N', 1});
+  EXPECT_TRUE(ServerSays("baudrate 1200"));
+}
+
+TEST_F(Pyserial, DataBothWays) {
+  Send(*line_, std::string("AT\xFF\r", 4));
+  EXPECT_TRUE(ServerSays("data 4154ff0d"));
+  server_->WriteLine("send 4f4bff0d0a");
+  EXPECT_EQ(ReadLine(*line_, 5), "OK\xFF\r\n");
+}
+
+TEST_F(Pyserial, GivingTheLineBackDropsDtrOnlyWhenAsked) {
+  line_->SetDtr(true);
+  ASSERT_TRUE(ServerSays("dtr True"));
+  line_->Release(false);
+  EXPECT_EQ(server_->LineStartingWith("dtr", 3000), "dtr False");
+}
+
+}  // namespace
