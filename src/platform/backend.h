@@ -64,6 +64,11 @@ class Backend {
   virtual int Exec(std::string_view program, std::string_view commandLine) = 0;
   virtual void ConsoleWrite(std::string_view text) = 0;
 
+  // The longest sleep while the program is blocked in a key read (it sees no
+  // clock meanwhile); a key, a line descriptor or a device's next event ends
+  // it sooner.
+  virtual uint64_t KeyWaitMicros() { return 10'000; }
+
   // An outside request to end the program in order (a signal): its exit code,
   // given once; -1 when there is none. The machine then halts at its next safe
   // point with interrupts enabled, so the exit procedures run as usual.

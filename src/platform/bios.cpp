@@ -131,7 +131,9 @@ void Machine::Keyboard(Regs& r) {
   switch (r.ah()) {
     case 0x00:
     case 0x10:
+      waitingForKey_ = true;
       while (keys_.empty()) SafePoint(true);
+      waitingForKey_ = false;
       r.ax = keys_.front();
       keys_.pop_front();
       break;

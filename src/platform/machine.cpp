@@ -140,7 +140,12 @@ void Machine::IdleIfPolling(bool emptyPoll) {
   constexpr int kPollsBeforeSleeping = 16;
   if (!emptyPoll) return;
   if (++emptyPolls_ <= kPollsBeforeSleeping) return;
-  uint64_t sleep = std::min<uint64_t>(10'000, uint64_t(emptyPolls_ - kPollsBeforeSleeping) * 1000);
+  // Up to 10 ms in steps of 1 ms. A program blocked in a key read sees no
+  // clock meanwhile: its sleeps go on doubling up to the platform's limit.
+  const int steps = emptyPolls_ - kPollsBeforeSleeping;
+  uint64_t sleep = std::min<uint64_t>(10'000, uint64_t(steps) * 1000);
+  if (waitingForKey_ && steps > 10)
+    sleep = std::min<uint64_t>(backend_.KeyWaitMicros(), sleep << std::min(steps - 10, 20));
   const uint64_t now = backend_.MonotonicMicros();
   std::vector<int> fds;
   for (auto& d : devices_) {
@@ -176,7 +181,9 @@ uint8_t Machine::ReadKey() {
     SafePoint(false);
     return scan;
   }
+  waitingForKey_ = true;
   while (!KeyPressed()) {}
+  waitingForKey_ = false;
   const uint16_t code = keys_.front();
   keys_.pop_front();
   const uint8_t ch = code & 0xFF;

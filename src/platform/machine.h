@@ -114,6 +114,7 @@ class Machine {
   uint16_t pitLatch_ = 0;
   bool pitLatched_ = false, pitHighNext_ = false;
   int emptyPolls_ = 0;
+  bool waitingForKey_ = false;  // inside a key read that waits
   bool inSafePoint_ = false;
   std::map<uint16_t, uint16_t> blocks_;  // DOS memory: segment -> paragraphs
 };

@@ -4,11 +4,13 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "linux_pty.h"
 #include "platform/linux/exec.h"
@@ -54,6 +56,22 @@ TEST(LinuxIdle, APollingProgramSleepsAndAKeyWakesIt) {
   EXPECT_EQ(backend->idleStats().wokenByInput, 1u);
   EXPECT_TRUE(pc::KeyPressed());
   EXPECT_EQ(pc::ReadKey(), 'a');
+}
+
+TEST(LinuxIdle, AProgramBlockedInAKeyReadSleepsLonger) {
+  Pty pty(80, 25);
+  auto backend = ScreenBackend(pty);
+  pc::Machine machine(*backend);
+  // The key comes from another thread after a while; the program meanwhile
+  // waits in the BIOS key read.
+  std::thread typist([&pty] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    pty.Type("k");
+  });
+  EXPECT_EQ(pc::ReadKey(), 'k');
+  typist.join();
+  EXPECT_GE(backend->idleStats().longestMicros, 500'000u);
+  EXPECT_LT(backend->idleStats().sleeps, 40u);  // polling every 10 ms would take 150
 }
 
 TEST(LinuxIdle, ALineDescriptorEndsTheSleep) {

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -103,6 +104,7 @@ void LinuxBackend::Idle(uint64_t maxMicros, const std::vector<int>& fds) {
   const timespec timeout{time_t(maxMicros / 1'000'000), long(maxMicros % 1'000'000) * 1000};
   const int n = ppoll(polled.data(), polled.size(), &timeout, nullptr);
   ++idleStats_.sleeps;
+  idleStats_.longestMicros = std::max(idleStats_.longestMicros, maxMicros);
   if (n == 0) {
     ++idleStats_.wokenByTimeout;
     return;

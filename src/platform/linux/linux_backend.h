@@ -31,6 +31,7 @@ struct BackendSetup {
 // How often Idle slept and why it woke (a test's view of the idle loop).
 struct IdleStats {
   uint64_t sleeps = 0, wokenByInput = 0, wokenByTimeout = 0;
+  uint64_t longestMicros = 0;  // the longest sleep asked for
 };
 
 class LinuxBackend : public Backend {
@@ -38,6 +39,7 @@ class LinuxBackend : public Backend {
   static constexpr uint64_t kFrameMicros = 4000;    // at most one frame per 4 ms
   static constexpr uint64_t kKeyPollMicros = 1000;  // the terminal is read at most once a ms
   static constexpr size_t kMaxPendingKeys = 32;
+  static constexpr uint64_t kKeyWaitMicros = 1'000'000;  // a program waiting for a key wakes once a second
 
   // Returns nullptr and an explanation when the terminal cannot be used.
   static std::unique_ptr<LinuxBackend> Create(BackendSetup setup, std::string& error);
@@ -59,6 +61,7 @@ class LinuxBackend : public Backend {
   int Exec(std::string_view program, std::string_view commandLine) override;
   void ConsoleWrite(std::string_view text) override;
   int TakeHaltRequest() override;
+  uint64_t KeyWaitMicros() override { return kKeyWaitMicros; }
   [[noreturn]] void Terminate(int exitCode) override;
 
   // Gives the terminal back (idempotent): what Terminate does before exit.
