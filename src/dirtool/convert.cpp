@@ -54,7 +54,10 @@ void Write(Conversion& c, std::string_view bytes) {
 }
 
 void Finish(Conversion& c) {
-  pc::FileClose(c.source);
+  if (const uint16_t rc = pc::FileClose(c.source)) {
+    AbandonReplace(c.destination);
+    pc::RunError(uint8_t(rc));
+  }
   if (const uint16_t rc = FinishReplace(c.destination)) pc::RunError(uint8_t(rc));
 }
 
