@@ -49,11 +49,30 @@ class BoxOnTheScreen(unittest.TestCase):
             s.send_text("q")
             self.assertEqual(s.wait_exit(), 0)
 
-    def test_monochrome_on_request(self):
-        with Session([BOXAPP], env={"ZOLT206_MONO": "1"}) as s:
+    def test_monochrome_on_request_and_without_colours(self):
+        # tmux sets TERM itself: a terminal without colours needs a shell.
+        for env in ("ZOLT206_MONO=1", "TERM=vt100"):
+            with Session.shell(f'{env} exec "{BOXAPP}"') as s:
+                s.wait_for("Press a key")
+                self.assertEqual(s.row(5), " " * 19 + TOP, env)
+                self.assertNotIn("\x1b[44m", s.capture(escapes=True), env)
+                s.send_text("q")
+                self.assertEqual(s.wait_exit(), 0)
+
+    def test_shell_gets_the_terminal_and_gives_it_back(self):
+        env = {"SHELL": "/bin/sh", "BOXAPP_COMMAND": "echo shell-ran; read answer; exit 5"}
+        with Session([BOXAPP], env=env) as s:
             s.wait_for("Press a key")
+            s.send_text("x")
+            screen = s.wait_for("shell-ran")
+            self.assertNotIn("BOXAPP", screen)
+            self.assertFalse(s.terminal_state()["alternate"])
+            s.send("Enter")
+            s.wait_for("Exec 5")
             self.assertEqual(s.row(5), " " * 19 + TOP)
-            self.assertNotIn("\x1b[44m", s.capture(escapes=True))
+            self.assertTrue(s.terminal_state()["alternate"])
+            s.send("F2")  # keys are decoded again after the shell
+            s.wait_for("Key 013C")
             s.send_text("q")
             self.assertEqual(s.wait_exit(), 0)
 

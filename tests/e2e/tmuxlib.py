@@ -25,6 +25,8 @@ s.wait_gone("text"), s.alive(), s.pid() (the pane's process), s.child_pid()
 shown, is the keypad in application mode). Session.shell("stty -g >a; prog;
 echo exit=$?", ...) runs a /bin/sh command line instead of an argument list.
 The session ends with the with block (kill-server), or with s.close().
+tmux sets TERM in the pane itself; for another terminal type use a shell
+session: Session.shell(f'TERM=vt100 exec "{prog}"').
 
 Programs: bin_path(name) is build/bin/name (ZOLT206_BIN_DIR), test_bin_path(name)
 build/tests/name (ZOLT206_TEST_BIN_DIR). ctest sets both for tests added with

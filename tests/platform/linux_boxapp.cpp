@@ -4,6 +4,8 @@
 //   q: returns from main (exit code 0)    h: pc::Halt(7)
 //   r: pc::RunError(201)                  c: a crash (SIGSEGV)
 //   s: hides the cursor                   m: sounds a tone (the bell)
+//   x: runs the command interpreter with "/C $BOXAPP_COMMAND" and shows its
+//      exit code
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -68,6 +70,12 @@ void BoxMain() {
       case 'c': std::raise(SIGSEGV); break;
       case 's': SetCursor(0x2000, 8, 22); break;
       case 'm': pc::Sound(440); pc::Delay(50); pc::NoSound(); break;
+      case 'x': {
+        const int code = pc::Exec(pc::GetEnv("COMSPEC"), "/C " + pc::GetEnv("BOXAPP_COMMAND"));
+        std::snprintf(text, sizeof text, "Exec %d", code);
+        Put(9, 22, text, 0x1E);
+        break;
+      }
       default: break;
     }
   }
