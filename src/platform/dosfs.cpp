@@ -85,6 +85,15 @@ std::string HostPath(std::string_view dosPath) {
   return host;
 }
 
+// DOS tells a missing file (2) from a missing folder on the way to it (3).
+uint16_t CodeForPath(int e, const std::string& host) {
+  if (e != ENOENT) return CodeFromErrno(e);
+  const size_t slash = host.rfind('/');
+  const std::string dir = slash == std::string::npos || slash == 0 ? "/" : host.substr(0, slash);
+  struct stat st;
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 2 : 3;
+}
+
 int HostFd(Handle h) {
   auto& f = Files().fds;
   auto it = f.find(h);
@@ -113,7 +122,7 @@ uint16_t FileOpen(std::string_view path, OpenMode mode, Handle& handle) {
   struct stat st;
   if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 5;
   const int fd = ::open(host.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return CodeFromErrno(errno);
+  if (fd < 0) return CodeForPath(errno, host);
   return AddHandle(fd, handle);
 }
 
@@ -123,7 +132,7 @@ uint16_t FileCreate(std::string_view path, Handle& handle, bool privateFile) {
   if (HandlesExhausted()) return 4;
   const std::string host = HostPath(path);
   const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, privateFile ? 0600 : 0666);
-  if (fd < 0) return CodeFromErrno(errno);
+  if (fd < 0) return CodeForPath(errno, host);
   if (privateFile) ::fchmod(fd, 0600);
   return AddHandle(fd, handle);
 }
@@ -193,13 +202,13 @@ uint16_t FileErase(std::string_view path) {
   const std::string host = HostPath(path);
   struct stat st;
   if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 5;
-  return ::unlink(host.c_str()) != 0 ? CodeFromErrno(errno) : 0;
+  return ::unlink(host.c_str()) != 0 ? CodeForPath(errno, host) : 0;
 }
 
 uint16_t FileRename(std::string_view from, std::string_view to) {
   CurrentMachine().SafePoint(false);
   const std::string a = HostPath(from), b = HostPath(to);
-  if (::rename(a.c_str(), b.c_str()) != 0) return CodeFromErrno(errno);
+  if (::rename(a.c_str(), b.c_str()) != 0) return CodeForPath(errno, a);
   // Make the new name last: sync the folder that holds it.
   const std::string dir = b.substr(0, b.rfind('/'));
   const int dfd = ::open(dir.empty() ? "/" : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

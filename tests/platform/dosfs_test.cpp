@@ -41,8 +41,9 @@ TEST(DosFiles, ResultCodes) {
   sim::Pc sim;
   pc::Handle h;
   EXPECT_EQ(pc::FileOpen("NOFILE.DAT", pc::OpenMode::Read, h), 2);
-  EXPECT_EQ(pc::FileOpen("\\NODIR\\FILE.DAT", pc::OpenMode::Read, h), 2);
-  EXPECT_EQ(pc::FileCreate("NODIR\\FILE.DAT", h), 2);
+  EXPECT_EQ(pc::FileOpen("\\NODIR\\FILE.DAT", pc::OpenMode::Read, h), 3);
+  EXPECT_EQ(pc::FileCreate("NODIR\\FILE.DAT", h), 3);
+  EXPECT_EQ(pc::FileErase("NOFILE.DAT"), 2);
   EXPECT_EQ(pc::FileClose(77), 6);
   sim.SetMaxOpenFiles(1);
   sim.WriteFile("A", "1");
