@@ -77,10 +77,13 @@ void Machine::AttachPortDevice(std::unique_ptr<PortDevice> device) {
 
 // ---- Clock ---------------------------------------------------------------
 
+// The timer chip counts on regardless; the BIOS tick count moves only when
+// its interrupt can be taken, so not while interrupts are disabled.
 void Machine::RefreshClock() {
   const LocalTime now = backend_.Now();
   uint32_t ticks;
   TicksOfDay(now.microsOfDay % kMicrosPerDay, ticks, tickFractionMicros_);
+  if (!interruptsEnabled_) return;
   const uint32_t day = DayNumber(now);
   if (lastDayNumber_ != 0 && day != lastDayNumber_) PokeB(kBda, 0x70, 1);
   lastDayNumber_ = day;

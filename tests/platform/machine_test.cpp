@@ -151,6 +151,17 @@ TEST(Machine, PitCountsDownWithinATick) {
   EXPECT_LE(second, first);
 }
 
+TEST(Machine, TickCountHoldsWhileInterruptsAreDisabled) {
+  sim::Pc sim;
+  const uint16_t before = pc::PeekW(0x40, 0x6C);
+  pc::DisableInterrupts();
+  sim.AdvanceMs(200);
+  pc::In(0x40);
+  EXPECT_EQ(pc::PeekW(0x40, 0x6C), before);
+  pc::EnableInterrupts();
+  EXPECT_NE(pc::PeekW(0x40, 0x6C), before);  // 200 ms: three or four ticks
+}
+
 TEST(Machine, MissingPortsReadFF) {
   sim::Pc sim;
   EXPECT_EQ(pc::In(0x3FA), 0xFF);
