@@ -57,13 +57,11 @@ void CreateThroughEditor() {
   EditUserConfig();
 }
 
-// A DOS path that names a missing folder is "path not found" (3), also where
-// the file system reports only that the file is missing.
+// Only "path not found" (3) counts: a folder without "city.lis" will do.
 bool SupportDirExists(const std::string& dir) {
   pc::Handle handle;
-  uint16_t result = pc::FileOpen(dir + "city.lis", pc::OpenMode::Read, handle);
+  const uint16_t result = pc::FileOpen(dir + "city.lis", pc::OpenMode::Read, handle);
   if (result == 0) pc::FileClose(handle);
-  if (result == 2 && !pc::DirectoryExists(dir)) result = 3;
   return result != 3;
 }
 
