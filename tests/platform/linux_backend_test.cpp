@@ -103,6 +103,18 @@ TEST(LinuxKeysOnATerminal, EscapeSequencesAndTypedText) {
   }
 }
 
+TEST(LinuxTerminal, AnUnknownTerminalIsToldNotUsed) {
+  Pty pty(80, 25);
+  BackendSetup setup;
+  setup.out = pty.out();
+  setup.in = pty.in();
+  setup.terminalType = "zolt-no-such-terminal";
+  std::string error;
+  EXPECT_FALSE(LinuxBackend::Create(setup, error));
+  EXPECT_EQ(error, "cannot use the terminal \"zolt-no-such-terminal\"");
+  EXPECT_EQ(pty.Output(), "");
+}
+
 TEST(LinuxConsole, DosLineEndsBecomeLinuxOnes) {
   FILE* out = std::tmpfile();
   ASSERT_TRUE(out);

@@ -14,7 +14,7 @@ namespace {
 
 using namespace pc::host;
 
-class PresenterTest : public ::testing::Test {
+class LinuxPresenter : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
@@ -55,7 +55,7 @@ class PresenterTest : public ::testing::Test {
   Frame frame;
 };
 
-TEST_F(PresenterTest, DrawsCp437GlyphsInPcColours) {
+TEST_F(LinuxPresenter, DrawsCp437GlyphsInPcColours) {
   DrawBox();
   EXPECT_EQ(presenter->Draw(frame), 80 * 25);
   const std::string out = pty.Output();
@@ -67,7 +67,7 @@ TEST_F(PresenterTest, DrawsCp437GlyphsInPcColours) {
   EXPECT_NE(out.find("\x1b[44m"), std::string::npos);
 }
 
-TEST_F(PresenterTest, RepaintsOnlyChangedCells) {
+TEST_F(LinuxPresenter, RepaintsOnlyChangedCells) {
   presenter->Draw(frame);
   pty.Output();
   EXPECT_EQ(presenter->Draw(frame), 0);
@@ -79,7 +79,7 @@ TEST_F(PresenterTest, RepaintsOnlyChangedCells) {
   EXPECT_LT(out.size(), 80u);
 }
 
-TEST_F(PresenterTest, CursorFollowsTheBiosShape) {
+TEST_F(LinuxPresenter, CursorFollowsTheBiosShape) {
   presenter->Draw(frame);
   pty.Output();
   frame.cursorShape = 0x2000;
@@ -94,7 +94,7 @@ TEST_F(PresenterTest, CursorFollowsTheBiosShape) {
   EXPECT_NE(out.find("\x1b[6;10H"), std::string::npos);  // at row 6, column 10
 }
 
-TEST_F(PresenterTest, TooSmallATerminalAsksToBeEnlargedUntilItIs) {
+TEST_F(LinuxPresenter, TooSmallATerminalAsksToBeEnlargedUntilItIs) {
   presenter->Draw(frame);
   pty.Output();
   ResizeTo(70, 20);
@@ -108,7 +108,7 @@ TEST_F(PresenterTest, TooSmallATerminalAsksToBeEnlargedUntilItIs) {
   EXPECT_NE(pty.Output().find("╔══►Title◄══╗"), std::string::npos);
 }
 
-TEST_F(PresenterTest, MonochromeUsesVideoAttributesNotColours) {
+TEST_F(LinuxPresenter, MonochromeUsesVideoAttributesNotColours) {
   frame.mono = true;
   Put(0, 0, "Menu", 0x70);
   presenter->Draw(frame);
@@ -118,7 +118,7 @@ TEST_F(PresenterTest, MonochromeUsesVideoAttributesNotColours) {
   EXPECT_EQ(out.find("\x1b[44m"), std::string::npos);
 }
 
-TEST_F(PresenterTest, CloseGivesTheTerminalBack) {
+TEST_F(LinuxPresenter, CloseGivesTheTerminalBack) {
   frame.cursorShape = 0x2000;
   presenter->Draw(frame);
   pty.Output();

@@ -4,6 +4,7 @@
 #include <term.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/linux/cp437.h"
 #include "platform/machine.h"
@@ -57,7 +58,8 @@ std::unique_ptr<Presenter> Presenter::Open(FILE* out, FILE* in, const char* type
   std::unique_ptr<Presenter> p(new Presenter());
   p->screen_ = newterm(type, out, in);
   if (!p->screen_) {
-    error = std::string("cannot use the terminal \"") + (type ? type : "$TERM") + "\"";
+    const char* term = type ? type : std::getenv("TERM");
+    error = term ? std::string("cannot use the terminal \"") + term + "\"" : "TERM is not set";
     return nullptr;
   }
   p->in_ = in;
