@@ -1,0 +1,112 @@
+// pcpsim: the simulated PC Pursuit world (the caller's modem, Telenet, PC
+// Pursuit, the cities' outdial modems and their BBSs) served over RFC 2217,
+// one telephone line per client.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "netsim/scenario.h"
+#include "netsim/server.h"
+#include "netsim/world.h"
+
+namespace {
+
+constexpr const char* kHelp = R"(Usage: pcpsim [--scenario FILE] [--listen HOST:PORT] [--max-lines N]
+              [--lifetime SECONDS]
+
+Serves a simulated PC Pursuit world over RFC 2217 (the Telnet Com Port
+Control option), so that ZOLT206 and other communications programs can be
+used without a modem: ZOLT206_COM1=rfc2217://127.0.0.1:2217 zolt206
+
+  --scenario FILE     the world to serve (TOML); without it the built-in
+                      world below, also found as data/worlds/default.toml
+  --listen HOST:PORT  where to listen; default 127.0.0.1:2217 (loopback
+                      only; name another address to serve other machines;
+                      port 0 picks a free port)
+  --max-lines N       clients served at a time (default 8)
+  --lifetime SECONDS  stop after this long (default: until Ctrl-C or SIGTERM)
+  --help              this text
+
+Each client is one telephone line with a modem on it; the world is shared,
+so a BBS that one client has reached is busy for the others. The port
+settings (SET-BAUDRATE, -DATASIZE, -PARITY, -STOPSIZE) are taken and
+answered, SET-CONTROL sets DTR, RTS and BREAK, and NOTIFY-MODEMSTATE reports
+the carrier. Dropping DTR hangs up. A client that goes away with DTR raised
+leaves its call up, and the next client to connect takes the line over as it
+is (the hand-off between ZOLT206 -D and the communications program).
+
+The built-in world:
+  Modem      Hayes: AT, ATZ, ATE, ATH, ATDT/ATDP, S registers; result words
+  Telenet    access number 555-1212 (1200 and 2400 bit/s). Wake it with a
+             carriage return ("@" or "D" before it are ignored), answer
+             TERMINAL= with a terminal identifier such as D1, then "@".
+             At "@": C D/CITY/12,ID and C D/CITY/24,ID (PC Pursuit), C
+             ADDRESS,ID and C ADDRESS (hosts), D, CONT, SET?, SET n:v,...
+             An "@" after a pause or a carriage return, or BREAK, leaves a
+             connection for "@".
+  Account    id "your id", password "enter it here"
+  Cities     CAPAL Palo Alto (free), NYNYO New York (busy twice, then free),
+             ILCHI Chicago (rejecting), MABOS Boston (not operating),
+             TXDAL Dallas (Hayes-only outdial), ABCDE test city (free)
+  Outdials   Hayes commands while idle; Ctrl-E and CR give the Racal-Vadic
+             "*" prompt: D number, I (idle), O (options)
+  BBSs       CAPAL 555-0142 Quiet Harbor BBS (answers after 2 rings),
+             555-0100 (busy), 555-0111 (busy twice, then answers),
+             555-0123 (voice), 555-0199 (rings without end),
+             555-0155 (answer tone, never on line); TXDAL 555-0142
+  Hosts      31106 (asks for a password), PURSUIT (information, no id)
+)";
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "pcpsim: %s\nTry pcpsim --help.\n", problem.c_str());
+  return 2;
+}
+
+// A number of at least min; false when text is not one.
+bool Number(const std::string& text, double min, double& out) {
+  char* end = nullptr;
+  out = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && out >= min;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string scenarioFile;
+  netsim::ServeOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    const bool known = arg == "--scenario" || arg == "--listen" || arg == "--max-lines" || arg == "--lifetime";
+    if (!known) return Usage("unknown argument " + std::string(arg));
+    if (i + 1 >= argc) return Usage(std::string(arg) + " needs a value");
+    const std::string value = argv[++i];
+    double n = 0;
+    if (arg == "--scenario") scenarioFile = value;
+    else if (arg == "--listen") options.listen = value;
+    else if (arg == "--max-lines" && Number(value, 1, n)) options.maxLines = size_t(n);
+    else if (arg == "--lifetime" && Number(value, 0, n)) options.lifetimeSeconds = n;
+    else return Usage("bad value for " + std::string(arg) + ": " + value);
+  }
+  netsim::Scenario scenario = netsim::DefaultScenario();
+  std::string error;
+  if (!scenarioFile.empty() && !netsim::LoadScenario(scenarioFile, scenario, error)) {
+    std::fprintf(stderr, "pcpsim: %s\n", error.c_str());
+    return 1;
+  }
+  netsim::World world(std::move(scenario));
+  world.SetConnector(netsim::ConnectTcp);
+  const int rc = netsim::Serve(
+      world, options,
+      [](const std::string& address) {
+        std::printf("pcpsim: serving the simulated world on %s (RFC 2217)\n", address.c_str());
+        std::fflush(stdout);
+      },
+      error);
+  if (rc != 0) std::fprintf(stderr, "pcpsim: %s\n", error.c_str());
+  return rc;
+}

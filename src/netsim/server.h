@@ -1,0 +1,36 @@
+// pcpsim's network side (POSIX sockets): the RFC 2217 server that makes each
+// client one telephone line of a shared world, and the TCP connections of
+// bridged BBSs.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "netsim/world.h"
+
+namespace netsim {
+
+// A bridged BBS's host: TCP, with the host's telnet options answered
+// minimally (it may echo and suppress go-ahead; we offer nothing). The
+// connection is made at once, waiting at most three seconds.
+std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port);
+
+struct ServeOptions {
+  std::string listen = "127.0.0.1:2217";  // HOST:PORT; port 0 picks a free one
+  size_t maxLines = 8;                    // clients at a time
+  double lifetimeSeconds = 0;             // 0: until a signal
+};
+
+// Serves world until SIGINT, SIGTERM or the end of the lifetime; returns 0,
+// or 1 with error set when the address cannot be listened on. onListening
+// is told the address actually bound.
+//
+// A client that goes away with DTR raised and carrier up leaves its line as
+// it is, and the next client to connect takes that line over; a client that
+// dropped DTR has hung up.
+int Serve(World& world, const ServeOptions& options,
+          const std::function<void(const std::string& address)>& onListening, std::string& error);
+
+}  // namespace netsim

@@ -1,0 +1,281 @@
+// The POSIX layer of pcpsim: the listening socket, its clients, the poll
+// loop that moves the world on with the monotonic clock, and the TCP
+// connections of bridged BBSs. All socket calls of the simulated world are
+// here.
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "netsim/comport.h"
+#include "netsim/server.h"
+#include "platform/linux/lines/internal.h"
+
+namespace netsim {
+
+namespace {
+
+constexpr int kBridgeConnectMs = 3000;
+constexpr int kMaxPollMs = 100;
+constexpr size_t kMaxClientBacklog = 1 << 20;  // unsent bytes before a client is given up
+constexpr size_t kChunk = 4096;
+
+volatile std::sig_atomic_t gStop = 0;
+void OnSignal(int) { gStop = 1; }
+
+uint64_t MonotonicMicros() {
+  using namespace std::chrono;
+  return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+class TelnetStream final : public Stream {
+ public:
+  explicit TelnetStream(const std::string& address) {
+    using namespace pc::lines::telnet;
+    telnet_.Accept(kEcho, false, true);
+    telnet_.Accept(kSuppressGoAhead, true, true);
+    std::string error;
+    socket_.Connect(address, kBridgeConnectMs, error);
+  }
+  State state() override { return socket_.Connected() ? State::Open : State::Closed; }
+  size_t Read(uint8_t* buffer, size_t max) override {
+    uint8_t raw[kChunk];
+    telnet_.Receive(raw, socket_.Receive(raw, sizeof raw), data_);
+    socket_.Send(telnet_.Output());  // answers to the host's negotiation
+    const size_t n = std::min(max, data_.size());
+    std::copy_n(data_.begin(), n, buffer);
+    data_.erase(0, n);
+    return n;
+  }
+  void Write(const uint8_t* data, size_t count) override {
+    telnet_.SendData(data, count);
+    socket_.Send(telnet_.Output());
+  }
+
+ private:
+  pc::lines::Socket socket_;
+  pc::lines::Telnet telnet_;
+  std::string data_;
+};
+
+bool SplitHostPort(const std::string& address, std::string& host, std::string& port) {
+  const size_t colon = address.rfind(':');
+  if (colon == std::string::npos || colon + 1 == address.size()) return false;
+  host = address.substr(0, colon);
+  port = address.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return !host.empty() && port.find_first_not_of("0123456789") == std::string::npos && port.size() <= 5 &&
+         std::stoul(port) <= 65535;
+}
+
+std::string Named(const sockaddr* sa, socklen_t len) {
+  char host[NI_MAXHOST], port[NI_MAXSERV];
+  if (::getnameinfo(sa, len, host, sizeof host, port, sizeof port, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+    return "?";
+  const std::string h = host;
+  return (h.find(':') != std::string::npos ? "[" + h + "]" : h) + ":" + port;
+}
+
+// A non-blocking listening socket on address; -1 and error when it fails.
+int Listen(const std::string& address, std::string& bound, std::string& error) {
+  std::string host, port;
+  if (!SplitHostPort(address, host, port)) {
+    error = "not a HOST:PORT address: " + address;
+    return -1;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* list = nullptr;
+  if (const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list); rc != 0) {
+    error = "cannot resolve " + host + ": " + ::gai_strerror(rc);
+    return -1;
+  }
+  int fd = -1;
+  for (const addrinfo* ai = list; ai && fd < 0; ai = ai->ai_next) {
+    fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+    const int one = 1;
+    if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (fd >= 0 && (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(fd, 16) != 0)) {
+      error = "cannot listen on " + address + ": " + std::strerror(errno);
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ::freeaddrinfo(list);
+  if (fd < 0) return -1;
+  sockaddr_storage sa{};
+  socklen_t len = sizeof sa;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  bound = Named(reinterpret_cast<sockaddr*>(&sa), len);
+  return fd;
+}
+
+struct Client {
+  int fd;
+  std::unique_ptr<Line> line;
+  std::unique_ptr<ComPortSession> session;
+  bool gone = false;
+};
+
+class Server {
+ public:
+  Server(World& world, const ServeOptions& options, int fd) : world_(world), options_(options), listenFd_(fd) {}
+  ~Server();
+  void Run();
+
+ private:
+  void Accept();
+  void ReadFrom(Client& c);
+  void Flush(Client& c);
+  void Leave(Client& c);
+  void Tick();
+  int PollTimeoutMs(uint64_t now, uint64_t end) const;
+
+  World& world_;
+  const ServeOptions options_;
+  int listenFd_;
+  std::vector<std::unique_ptr<Client>> clients_;
+  std::deque<std::unique_ptr<Line>> parked_;  // left up by clients that went away
+};
+
+Server::~Server() {
+  for (auto& c : clients_) ::close(c->fd);
+  ::close(listenFd_);
+}
+
+void Server::Run() {
+  const uint64_t start = MonotonicMicros();
+  const uint64_t end = options_.lifetimeSeconds > 0 ? start + uint64_t(options_.lifetimeSeconds * 1e6) : UINT64_MAX;
+  while (!gStop && MonotonicMicros() < end) {
+    Tick();
+    std::vector<pollfd> fds{{listenFd_, POLLIN, 0}};
+    for (auto& c : clients_) fds.push_back({c->fd, short(POLLIN | (c->session->Output().empty() ? 0 : POLLOUT)), 0});
+    if (::poll(fds.data(), fds.size(), PollTimeoutMs(MonotonicMicros(), end)) < 0 && errno != EINTR) return;
+    if (fds[0].revents & POLLIN) Accept();
+    for (size_t i = 0; i < clients_.size(); ++i)
+      if (fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(*clients_[i]);
+    for (auto& c : clients_)
+      if (c->gone) Leave(*c);
+    std::erase_if(clients_, [](const auto& c) { return c->gone; });
+  }
+}
+
+// The world moves on; what it says goes out; lines left up that have lost
+// their carrier are hung up.
+void Server::Tick() {
+  world_.Advance(MonotonicMicros());
+  for (auto& c : clients_) {
+    c->session->Pump();
+    Flush(*c);
+  }
+  std::erase_if(parked_, [](const auto& line) { return !line->Carrier(); });
+}
+
+int Server::PollTimeoutMs(uint64_t now, uint64_t end) const {
+  const uint64_t next = std::min(world_.NextEventMicros(), end);
+  if (next <= now) return 0;
+  return int(std::min<uint64_t>(kMaxPollMs, (next - now + 999) / 1000));
+}
+
+void Server::Accept() {
+  const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) return;
+  if (clients_.size() >= options_.maxLines) {  // every line is busy
+    ::close(fd);
+    return;
+  }
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  auto c = std::make_unique<Client>();
+  c->fd = fd;
+  if (!parked_.empty()) {
+    c->line = std::move(parked_.front());
+    parked_.pop_front();
+  } else {
+    c->line = world_.NewLine();
+  }
+  c->session = std::make_unique<ComPortSession>(*c->line);
+  Flush(*c);
+  clients_.push_back(std::move(c));
+}
+
+void Server::ReadFrom(Client& c) {
+  uint8_t buffer[kChunk];
+  const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+  if (n > 0) {
+    world_.Advance(MonotonicMicros());
+    c.session->Receive(buffer, size_t(n));
+  } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+    c.gone = true;
+  }
+}
+
+void Server::Flush(Client& c) {
+  std::string& out = c.session->Output();
+  while (!out.empty() && !c.gone) {
+    const ssize_t n = ::send(c.fd, out.data(), out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) out.erase(0, size_t(n));
+    else if (n < 0 && errno == EINTR) continue;
+    else if (n < 0 && errno == EAGAIN) break;
+    else c.gone = true;
+  }
+  if (out.size() > kMaxClientBacklog) c.gone = true;  // a client that does not read
+}
+
+// The DTR hand-off: a line left with DTR raised and a call up waits for the
+// next client; otherwise it hangs up with its line.
+void Server::Leave(Client& c) {
+  ::close(c.fd);
+  c.session.reset();
+  if (c.line->Dtr() && c.line->Carrier()) {
+    if (parked_.size() >= options_.maxLines) parked_.pop_front();
+    parked_.push_back(std::move(c.line));
+  }
+  c.line.reset();
+}
+
+}  // namespace
+
+std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port) {
+  const std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  return std::make_unique<TelnetStream>(h + ":" + std::to_string(port));
+}
+
+int Serve(World& world, const ServeOptions& options,
+          const std::function<void(const std::string&)>& onListening, std::string& error) {
+  std::string bound;
+  const int fd = Listen(options.listen, bound, error);
+  if (fd < 0) return 1;
+  struct sigaction stop{}, oldInt{}, oldTerm{}, oldPipe{};
+  stop.sa_handler = OnSignal;  // no SA_RESTART: poll wakes up
+  ::sigaction(SIGINT, &stop, &oldInt);
+  ::sigaction(SIGTERM, &stop, &oldTerm);
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &oldPipe);
+  gStop = 0;
+  if (onListening) onListening(bound);
+  {
+    Server server(world, options, fd);
+    server.Run();
+  }
+  ::sigaction(SIGINT, &oldInt, nullptr);
+  ::sigaction(SIGTERM, &oldTerm, nullptr);
+  ::sigaction(SIGPIPE, &oldPipe, nullptr);
+  return 0;
+}
+
+}  // namespace netsim

@@ -1,0 +1,197 @@
+#include "netsim/world.h"
+
+#include <algorithm>
+
+#include "netsim/exchange.h"
+#include "netsim/modem.h"
+
+namespace netsim {
+
+namespace {
+
+constexpr uint64_t kPollMicros = 10'000;  // how often a bridged call looks at its host
+
+uint8_t EvenParityBit(uint8_t byte) {
+  int ones = 0;
+  for (uint8_t b = byte & 0x7F; b; b &= uint8_t(b - 1)) ++ones;
+  return (ones & 1) ? 0x80 : 0;
+}
+
+uint64_t SplitMix(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+// ---- Party -------------------------------------------------------------------
+
+Party::~Party() { line_.Cancel(this); }
+
+World& Party::world() const { return line_.world(); }
+const Timing& Party::timing() const { return line_.world().scenario().timing; }
+void Party::Emit(std::string_view bytes) const { line_.Emit(bytes); }
+
+void Party::After(uint64_t ms, std::function<void()> fn) {
+  line_.At(line_.Now() + ms * 1000, this, std::move(fn));
+}
+
+void Party::CancelTimers() { line_.Cancel(this); }
+
+void Party::SetHolder(Party* holder, std::function<void()> onHangUp) {
+  holder_ = holder;
+  onHangUp_ = std::move(onHangUp);
+}
+
+// The holder may destroy this party, so it hears of the hang-up only after
+// the event that caused it.
+void Party::HangUpCall() {
+  if (holder_ && onHangUp_) line_.At(line_.Now(), holder_, onHangUp_);
+}
+
+// ---- Line --------------------------------------------------------------------
+
+Line::Line(World& world, uint64_t number)
+    : world_(world), now_(world.Now()), random_(world.scenario().seed * 1000003 + number) {
+  modem_ = std::make_unique<Modem>(*this, LocalModemSetup(*this));
+}
+
+Line::~Line() {
+  modem_.reset();  // hangs up every call on the line
+  auto& lines = world_.lines_;
+  lines.erase(std::remove(lines.begin(), lines.end(), this), lines.end());
+}
+
+void Line::Configure(const pc::LineSettings& settings) { settings_ = settings; }
+
+void Line::Receive(const uint8_t* data, size_t count) {
+  const uint8_t mask = uint8_t(0xFF >> (8 - std::clamp<int>(settings_.dataBits, 5, 8)));
+  for (size_t i = 0; i < count; ++i)
+    if (dtr_) modem_->Input(data[i] & mask);
+  AdvanceTo(now_);  // what the bytes set off at once
+}
+
+void Line::SetDtr(bool on) {
+  const bool dropped = dtr_ && !on;
+  dtr_ = on;
+  if (dropped) modem_->DtrDropped();
+  AdvanceTo(now_);
+}
+
+void Line::SetBreak(bool on) {
+  const bool started = on && !break_;
+  break_ = on;
+  if (started && dtr_) modem_->Break();
+  AdvanceTo(now_);
+}
+
+size_t Line::Read(uint8_t* buffer, size_t max) {
+  size_t n = 0;
+  while (n < max && !arrived_.empty()) {
+    buffer[n++] = arrived_.front();
+    arrived_.pop_front();
+  }
+  return n;
+}
+
+uint64_t Line::NextEventMicros() const {
+  uint64_t next = events_.empty() ? UINT64_MAX : events_.begin()->first.first;
+  if (!wire_.empty()) next = std::min(next, nextArrival_);
+  if (!pollers_.empty()) next = std::min(next, now_ + kPollMicros);
+  return next;
+}
+
+void Line::Emit(std::string_view bytes, bool network) {
+  if (bytes.empty()) return;
+  const bool parity = network && settings_.dataBits == 8 && settings_.parity == 'N' && ParityThisTime();
+  const uint8_t mask = uint8_t(0xFF >> (8 - std::clamp<int>(settings_.dataBits, 5, 8)));
+  const bool pace = world_.scenario().timing.pace;
+  if (pace && wire_.empty()) nextArrival_ = std::max(nextArrival_, now_ + CharMicros());
+  for (char c : bytes) {
+    uint8_t b = uint8_t(c);
+    if (parity) b = uint8_t((b & 0x7F) | EvenParityBit(b));
+    b &= mask;
+    if (pace) wire_.push_back(b);
+    else Arrive(b);
+  }
+}
+
+void Line::Arrive(uint8_t byte) {
+  if (arrived_.size() >= kMaxArrived) arrived_.pop_front();  // nobody reads: the oldest is lost
+  arrived_.push_back(byte);
+}
+
+// Start bit, data bits, parity bit, stop bits at the port's speed.
+uint64_t Line::CharMicros() const {
+  const uint32_t bits = 1 + settings_.dataBits + (settings_.parity == 'N' ? 0 : 1) + settings_.stopBits;
+  const uint32_t baud = settings_.baud ? settings_.baud : 2400;
+  return std::max<uint64_t>(1, uint64_t(bits) * 1'000'000 / baud);
+}
+
+bool Line::ParityThisTime() {
+  return SplitMix(random_) % 100 < world_.scenario().parityPercent;
+}
+
+void Line::At(uint64_t micros, const Party* owner, std::function<void()> fn) {
+  events_.emplace(std::make_pair(std::max(micros, now_), sequence_++), Event{owner, std::move(fn)});
+}
+
+void Line::Cancel(const Party* owner) {
+  std::erase_if(events_, [owner](const auto& e) { return e.second.owner == owner; });
+}
+
+void Line::AddPoller(Party* party) { pollers_.push_back(party); }
+
+void Line::RemovePoller(Party* party) {
+  pollers_.erase(std::remove(pollers_.begin(), pollers_.end(), party), pollers_.end());
+}
+
+// Runs events and lets bytes arrive in the order of their times.
+void Line::AdvanceTo(uint64_t now) {
+  for (;;) {
+    const uint64_t event = events_.empty() ? UINT64_MAX : events_.begin()->first.first;
+    const uint64_t arrival = wire_.empty() ? UINT64_MAX : nextArrival_;
+    const uint64_t next = std::min(event, arrival);
+    if (next > now) break;
+    now_ = std::max(now_, next);
+    if (arrival <= event) {
+      Arrive(wire_.front());
+      wire_.pop_front();
+      nextArrival_ += CharMicros();
+      continue;
+    }
+    auto node = events_.extract(events_.begin());
+    node.mapped().fn();
+  }
+  now_ = std::max(now_, now);
+  for (size_t i = 0; i < pollers_.size(); ++i) pollers_[i]->Poll();
+}
+
+// ---- World -------------------------------------------------------------------
+
+World::World(Scenario scenario) : scenario_(std::move(scenario)) {}
+
+World::~World() = default;
+
+std::unique_ptr<Line> World::NewLine() {
+  std::unique_ptr<Line> line(new Line(*this, linesMade_++));
+  lines_.push_back(line.get());
+  return line;
+}
+
+void World::Advance(uint64_t nowMicros) {
+  if (nowMicros < now_) return;
+  now_ = nowMicros;
+  const std::vector<Line*> lines = lines_;  // a line's events may not add or drop lines
+  for (Line* line : lines) line->AdvanceTo(now_);
+}
+
+uint64_t World::NextEventMicros() const {
+  uint64_t next = UINT64_MAX;
+  for (const Line* line : lines_) next = std::min(next, line->NextEventMicros());
+  return next;
+}
+
+}  // namespace netsim
