@@ -97,6 +97,11 @@ void Machine::RefreshClock() {
 void Machine::SafePoint(bool emptyPoll) {
   if (inSafePoint_) return;  // calls made by a handler or a device
   inSafePoint_ = true;
+  // Cleared however the safe point is left (the simulation's Idle may throw).
+  struct Leave {
+    bool& flag;
+    ~Leave() { flag = false; }
+  } leave{inSafePoint_};
   RefreshClock();
   PullKeys();
   const uint64_t now = backend_.MonotonicMicros();

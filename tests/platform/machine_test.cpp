@@ -120,6 +120,8 @@ TEST(Machine, WaitingForAKeyThatNeverComesStalls) {
   sim::Pc sim(o);
   EXPECT_THROW(pc::ReadKey(), sim::Stalled);
   EXPECT_GE(sim.Micros(), 5'000'000u);
+  sim.Key('k');  // the machine goes on after a stall
+  EXPECT_EQ(pc::ReadKey(), 'k');
 }
 
 TEST(Machine, ScriptedPauseHoldsTheNextKey) {
