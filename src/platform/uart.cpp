@@ -4,8 +4,9 @@
 // opened at the port's first access; a port whose device cannot be opened
 // answers FFh everywhere, like a PC without that port. Like a 16450 it holds
 // one received byte at a time and takes the next from the line only at a safe
-// point, so bytes wait in the line (or in the small chunk read from it) and
-// are never overwritten. A written byte leaves the holding register at once
+// point, and no faster than the line's speed lets characters arrive, so bytes
+// wait in the line (or in the small chunk read from it), are never
+// overwritten, and come no faster than the program can show them. A written byte leaves the holding register at once
 // while the transmitter has room; a device that does not take bytes keeps
 // the holding register full, so the driver's own buffer fills instead.
 #include <algorithm>
@@ -28,6 +29,10 @@ constexpr uint32_t kUartClock = 115200;  // 1.8432 MHz / 16
 constexpr size_t kChunk = 256;           // bytes taken from the line device at once
 constexpr size_t kTxRoom = 256;          // bytes the transmitter holds before it is busy
 constexpr uint64_t kTxRetryMicros = 1000;
+constexpr uint64_t kRxCreditChars = 16;  // characters that may come at once after a pause
+// An idle machine waiting for the next character sleeps at least this long
+// and then takes what came meanwhile (within the credit): fewer wake-ups.
+constexpr uint64_t kRxSleepMicros = 2000;
 
 LineSettings SettingsOf(uint16_t divisor, uint8_t lcr) {
   static constexpr char kStick[4] = {'O', 'E', 'M', 'S'};
@@ -63,8 +68,10 @@ class Uart final : public PortDevice {
   void SafePoint(uint64_t nowMicros) override;
   int IrqLine() const override { return irq_; }
   bool IrqActive() const override { return (mcr_ & kMcrOut2) && Pending() != kIirNone; }
+  // The line's descriptor wakes the machine only when the bytes already read
+  // from it are used up; until then the line's speed says when.
   void CollectFds(std::vector<int>& fds) const override {
-    if (device_ && device_->Fd() >= 0) fds.push_back(device_->Fd());
+    if (device_ && device_->Fd() >= 0 && chunkPos_ == chunkLen_) fds.push_back(device_->Fd());
   }
   uint64_t MicrosToNextEvent(uint64_t nowMicros) override;
   void Shutdown() override;
@@ -82,7 +89,7 @@ class Uart final : public PortDevice {
   void SetMcr(uint8_t value);
   void ApplySettings();
   void Flush();
-  void Refill();
+  void Refill(uint64_t nowMicros);
   void WatchCarrier();
   bool TxRoom() const { return tx_.size() < kTxRoom; }
 
@@ -103,7 +110,15 @@ class Uart final : public PortDevice {
   std::vector<uint8_t> tx_;
   LineSettings applied_;
   bool haveApplied_ = false;
+  bool settingsChanged_ = false;  // divisor latch or line control written
+  uint64_t charMicros_ = 0;   // one character's time at the line's speed
+  uint64_t nextRxMicros_ = 0;  // when the next character may arrive
 };
+
+uint64_t CharMicros(const LineSettings& s) {
+  const uint64_t bits = 1 + s.dataBits + (s.parity == 'N' ? 0 : 1) + s.stopBits;
+  return s.baud ? bits * 1'000'000 / s.baud : 0;
+}
 
 bool Uart::Ready() {
   if (state_ == State::Unopened) {
@@ -117,6 +132,7 @@ bool Uart::Ready() {
       lcr_ = LcrOf(found);
       applied_ = SettingsOf(divisor, lcr_);
       haveApplied_ = true;
+      charMicros_ = CharMicros(applied_);
     }
     if (device_) carrier_ = device_->Carrier();
   }
@@ -163,12 +179,20 @@ void Uart::Out(uint16_t port, uint8_t value) {
   if (!Ready()) return;
   switch (port - base_) {
     case 0:
-      if (lcr_ & kLcrDlab) dll_ = value;
-      else Transmit(value);
+      if (lcr_ & kLcrDlab) {
+        dll_ = value;
+        settingsChanged_ = true;
+      } else {
+        Transmit(value);
+      }
       break;
     case 1:
-      if (lcr_ & kLcrDlab) dlm_ = value;
-      else SetIer(value);
+      if (lcr_ & kLcrDlab) {
+        dlm_ = value;
+        settingsChanged_ = true;
+      } else {
+        SetIer(value);
+      }
       break;
     case 3: SetLcr(value); break;
     case 4: SetMcr(value); break;
@@ -191,6 +215,7 @@ void Uart::SetIer(uint8_t value) {
 void Uart::SetLcr(uint8_t value) {
   const bool breakChange = (value ^ lcr_) & kLcrBreak;
   lcr_ = value;
+  settingsChanged_ = true;
   if (breakChange) {
     Flush();
     device_->SetBreak(value & kLcrBreak);
@@ -211,12 +236,14 @@ void Uart::SetMcr(uint8_t value) {
 // the intermediate states of a reprogramming reach it at most once each.
 void Uart::ApplySettings() {
   const uint16_t divisor = uint16_t(dll_ | (dlm_ << 8));
-  if ((lcr_ & kLcrDlab) || divisor == 0) return;
+  if (!settingsChanged_ || (lcr_ & kLcrDlab) || divisor == 0) return;
+  settingsChanged_ = false;
   const LineSettings s = SettingsOf(divisor, lcr_);
   if (haveApplied_ && s == applied_) return;
   device_->Configure(s);
   applied_ = s;
   haveApplied_ = true;
+  charMicros_ = CharMicros(s);
 }
 
 void Uart::Flush() {
@@ -229,15 +256,16 @@ void Uart::Flush() {
   if (wasFull && TxRoom()) txPending_ = true;
 }
 
-void Uart::Refill() {
-  if (dataReady_) return;
+void Uart::Refill(uint64_t nowMicros) {
   if (chunkPos_ == chunkLen_) {
     chunkLen_ = device_->Read(chunk_.data(), chunk_.size());
     chunkPos_ = 0;
   }
-  if (chunkPos_ == chunkLen_) return;
+  if (dataReady_ || nowMicros < nextRxMicros_ || chunkPos_ == chunkLen_) return;
   rbr_ = chunk_[chunkPos_++];
   dataReady_ = true;
+  const uint64_t credit = kRxCreditChars * charMicros_;
+  nextRxMicros_ = std::max(nextRxMicros_, nowMicros > credit ? nowMicros - credit : 0) + charMicros_;
   machine_.NoteActivity();
 }
 
@@ -254,12 +282,13 @@ void Uart::SafePoint(uint64_t nowMicros) {
   device_->Advance(nowMicros);
   Flush();
   WatchCarrier();
-  Refill();
+  Refill(nowMicros);
 }
 
 uint64_t Uart::MicrosToNextEvent(uint64_t nowMicros) {
   if (state_ != State::Open) return UINT64_MAX;
-  if (!dataReady_ && chunkPos_ < chunkLen_) return 0;
+  if (!dataReady_ && chunkPos_ < chunkLen_)
+    return nextRxMicros_ > nowMicros ? std::max(nextRxMicros_ - nowMicros, kRxSleepMicros) : 0;
   const uint64_t device = device_->MicrosToNextEvent(nowMicros);
   return tx_.empty() ? device : std::min(device, kTxRetryMicros);
 }

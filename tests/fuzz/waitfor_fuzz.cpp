@@ -33,7 +33,7 @@ sim::Pc& Start() {
     screen::InitWindows(0x07, true);
     serial::InitTicks();
     serial::SerialInit(8192, 1024, 0, 0, 0);
-    return serial::OpenPort(1, 2400, 'N', 8, 1);
+    return serial::OpenPort(1, 57600, 'N', 8, 1);
   }();
   if (!started) std::abort();
   return pc;
@@ -48,7 +48,7 @@ std::string Upper(std::string s) {
 void Drain() {
   g_line->incoming.clear();
   for (int quiet = 0; quiet < 4;) {
-    pc::Yield();
+    pc::Delay(5);
     uint8_t c;
     quiet = serial::ReceiveChar(c) ? 0 : quiet + 1;
     while (serial::ReceiveChar(c)) {}

@@ -29,8 +29,10 @@ class Driver : public ::testing::Test {
   bool Open(uint32_t speed = 2400, char parity = 'N', int data = 8, int stop = 1) {
     return serial::OpenPort(1, speed, parity, data, stop);
   }
+  // Lets the line move: each point is a few milliseconds, more than a
+  // character's time at 2400 bit/s.
   static void Settle(int points = 4) {
-    for (int i = 0; i < points; ++i) pc::Yield();
+    for (int i = 0; i < points; ++i) pc::Delay(5);
   }
   int Count(uint8_t byte) const {
     return int(std::count(line_->sent.begin(), line_->sent.end(), char(byte)));
@@ -214,12 +216,12 @@ TEST_F(Driver, CarrierFollowsTheLine) {
   EXPECT_FALSE(serial::CarrierPresent());
 }
 
-TEST_F(Driver, PurgeInputDiscardsWhatArrives) {
+TEST_F(Driver, PurgeInputDiscardsWhatArrived) {
   ASSERT_TRUE(Open(1200));
-  line_->incoming.assign(300, 'z');
+  Deliver(std::string(300, 'z'));
+  ASSERT_TRUE(serial::CharWaiting());
   serial::PurgeInput();
   EXPECT_FALSE(serial::CharWaiting());
-  EXPECT_TRUE(line_->incoming.empty());
 }
 
 TEST_F(Driver, PortTableAndBios) {

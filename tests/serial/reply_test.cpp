@@ -140,7 +140,7 @@ TEST_F(Reply, ZeroSecondsReadsNothing) {
   const std::string t[] = {"CONNECT"};
   EXPECT_EQ(serial::WaitFor(t, 1, 0, false, false), -1);
   std::string left;
-  for (int i = 0; i < 20; ++i) pc::Yield();
+  pc::Delay(100);
   for (uint8_t c; serial::ReceiveChar(c);) left += char(c);
   EXPECT_EQ(left, "CONNECT");
 }
