@@ -18,6 +18,7 @@ exit status stay readable. The pane's terminal is tmux-256color with UTF-8.
         screen = s.capture()                 # the 25 lines of the pane, as text
         s.row(1)                             # one line (1-based)
 
+until(lambda: cond, "what", timeout) polls any condition the same way.
 Other calls: s.send_hex("1b", "4f", "50") sends raw bytes, s.resize(cols, rows),
 s.wait_gone("text"), s.alive(), s.pid() (the pane's process), s.child_pid()
 (the program a shell session started), s.terminal_state() ({"alternate",
@@ -50,6 +51,15 @@ set -g default-terminal tmux-256color
 set -g history-limit 1000
 set -sg escape-time 10
 """
+
+
+def until(done, what, timeout=DEFAULT_TIMEOUT):
+    """Polls done() until it is true; AssertionError naming what on time-out."""
+    deadline = time.monotonic() + timeout
+    while not done():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.05)
 
 
 def bin_path(name):

@@ -7,10 +7,9 @@ code 0 and the terminal given back as it was."""
 import os
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session, bin_path  # noqa: E402
+from tmuxlib import Session, bin_path, until  # noqa: E402
 
 TITLE = "ZOLT206 Main Menu"
 
@@ -25,14 +24,6 @@ def row_of(screen, text):
 def highlighted(session, item):
     """Is the menu item drawn white on blue (the bar)?"""
     return "44m" in row_of(session.capture(escapes=True), item).split(item)[0][-40:]
-
-
-def until(done, what, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    while not done():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
 
 
 def pass_configuration_editors(s):

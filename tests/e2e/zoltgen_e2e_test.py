@@ -7,10 +7,9 @@ import os
 import stat
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session, bin_path  # noqa: E402
+from tmuxlib import Session, bin_path, until  # noqa: E402
 
 # The 2400 script that dials itself, from the default configuration (8N2,
 # "ATDT", "555-1212", "D1"), written out by hand.
@@ -52,14 +51,6 @@ EXPECTED = [
     '  Execute "Chain.scr"',
     "  EXIT",
 ]
-
-
-def until(done, what, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    while not done():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
 
 
 def run(folder):

@@ -7,10 +7,9 @@ import os
 import struct
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session, bin_path  # noqa: E402
+from tmuxlib import Session, bin_path, until  # noqa: E402
 
 RECORD = 151
 
@@ -56,14 +55,6 @@ def fields(record):
     at += 2
     out.append(record[at + 1:at + 1 + record[at]].decode("cp437"))
     return out, tagged
-
-
-def until(done, what, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    while not done():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
 
 
 def convert(s, choice, source, destination):
