@@ -164,9 +164,9 @@ void Server::Run() {
     std::vector<pollfd> fds{{listenFd_, POLLIN, 0}};
     for (auto& c : clients_) fds.push_back({c->fd, short(POLLIN | (c->session->Output().empty() ? 0 : POLLOUT)), 0});
     if (::poll(fds.data(), fds.size(), PollTimeoutMs(MonotonicMicros(), end)) < 0 && errno != EINTR) return;
-    if (fds[0].revents & POLLIN) Accept();
-    for (size_t i = 0; i < clients_.size(); ++i)
+    for (size_t i = 0; i + 1 < fds.size(); ++i)
       if (fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(*clients_[i]);
+    if (fds[0].revents & POLLIN) Accept();
     for (auto& c : clients_)
       if (c->gone) Leave(*c);
     std::erase_if(clients_, [](const auto& c) { return c->gone; });

@@ -1,0 +1,7 @@
+# pcpsim against pyserial's RFC 2217 client (Debian's python3-serial).
+include_guard(GLOBAL)
+if(ZOLT_TESTS AND TARGET pcpsim)
+  add_test(NAME peers.pcpsim_pyserial
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/pcpsim_peer.py $<TARGET_FILE:pcpsim>)
+  set_tests_properties(peers.pcpsim_pyserial PROPERTIES TIMEOUT 180)
+endif()
