@@ -112,6 +112,10 @@ TEST(SimWorldLine, OpensTheBuiltInWorldOrAScenarioFileAndTellsWhatIsWrongWithOne
   EXPECT_FALSE(pc::OpenSimWorldLine(path, error));
   EXPECT_EQ(error, path + ":2: number must be a text in quotes");
   std::remove(path.c_str());
+  // The port name "sim:" reaches this world, not the line devices' stand-in.
+  auto named = pc::OpenLineDevice("sim:", error);
+  ASSERT_TRUE(named) << error;
+  EXPECT_FALSE(named->Carrier());
 }
 
 }  // namespace

@@ -48,11 +48,3 @@ std::unique_ptr<LineDevice> OpenSimWorldLine(const std::string& scenarioFile, st
 }
 
 }  // namespace pc
-
-namespace sim {
-
-LineFactory NetsimLineFactory(std::shared_ptr<netsim::World> world) {
-  return [world](int) { return std::make_unique<pc::NetsimLine>(world); };
-}
-
-}  // namespace sim

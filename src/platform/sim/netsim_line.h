@@ -40,6 +40,8 @@ class NetsimLine final : public LineDevice {
 namespace sim {
 
 // Every port the program opens becomes a telephone line of world.
-LineFactory NetsimLineFactory(std::shared_ptr<netsim::World> world);
+inline LineFactory NetsimLineFactory(std::shared_ptr<netsim::World> world) {
+  return [world](int) { return std::make_unique<pc::NetsimLine>(world); };
+}
 
 }  // namespace sim
