@@ -89,7 +89,7 @@ TEST_F(BridgedBbs, AHostThatCannotBeReachedFailsTheCall) {
   ASSERT_TRUE(ModemCheck(c_, 'H').goOn);
   c_.TakeSeen();
   EXPECT_EQ(DialBbs(c_, "555-0777", 'H'), BbsResult::TimedOut);
-  EXPECT_NE(c_.seen().find("NO CARRIER"), std::string::npos);
+  EXPECT_TRUE(c_.Saw("NO CARRIER"));
 }
 
 TEST(ConnectTcp, AnswersATelnetHostsOptionsAndPassesItsData) {

@@ -126,6 +126,12 @@ void Caller::Purge() {
   while (line_->Read(&b, 1) == 1) {}
 }
 
+bool Caller::Saw(std::string_view text) const {
+  std::string masked = seen_;
+  for (char& ch : masked) ch = char(uint8_t(ch) & 0x7F);
+  return masked.find(text) != std::string::npos;
+}
+
 std::string Caller::TakeSeen() {
   std::string s;
   s.swap(seen_);

@@ -49,6 +49,9 @@ class Caller {
   // Everything read so far, as the program echoed it.
   const std::string& seen() const { return seen_; }
   std::string TakeSeen();
+  // Whether text was seen, comparing with bit 7 cleared (network replies
+  // may carry a parity bit).
+  bool Saw(std::string_view text) const;
   uint64_t NowMs() const { return clock_.micros / 1000; }
 
  private:

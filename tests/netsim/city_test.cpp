@@ -18,7 +18,7 @@ class AtNetworkPrompt : public ::testing::Test {
     c_.sevenBitMask = true;
     ASSERT_EQ(CityPromptCheck(c_), 1);
   }
-  bool Saw(const std::string& text) const { return c_.seen().find(text) != std::string::npos; }
+  bool Saw(const std::string& text) const { return c_.Saw(text); }
 
   World world_;
   Clock clock_;

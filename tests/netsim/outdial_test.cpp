@@ -41,7 +41,7 @@ class AtOutdial : public ::testing::Test {
     c_.Purge();
     c_.TakeSeen();
   }
-  bool Saw(const std::string& text) const { return c_.seen().find(text) != std::string::npos; }
+  bool Saw(const std::string& text) const { return c_.Saw(text); }
 
   World world_;
   Clock clock_;
@@ -234,6 +234,22 @@ TEST_F(AtOutdial, ABbsServesOneCallerAtATime) {
   EXPECT_EQ(DialBbs(other, "555-0142", 'R'), BbsResult::Busy);
   c_.line().SetDtr(false);  // the first caller hangs up
   EXPECT_FALSE(c_.line().Carrier());
+  EXPECT_EQ(DialBbs(other, "555-0142", 'R'), BbsResult::Connected);
+}
+
+TEST_F(AtOutdial, DisconnectingTheCityFromABbsCallFreesTheBbs) {
+  Reach("CAPAL");
+  ASSERT_TRUE(ModemCheck(c_, 'R').goOn);
+  ASSERT_EQ(DialBbs(c_, "555-0142", 'R'), BbsResult::Connected);
+  EXPECT_EQ(CityPromptCheck(c_), -1);  // the BBS, not Telenet, answers the carriage return
+  EXPECT_TRUE(DisconnectCity(c_));
+  c_.EchoUntilQuiet();
+  EXPECT_TRUE(Saw("CAPAL DISCONNECTED"));
+  EXPECT_TRUE(c_.line().Carrier());  // still at Telenet
+  Caller other(world_, clock_);
+  ASSERT_TRUE(ReachCity(other, "CAPAL"));
+  other.Purge();
+  ASSERT_TRUE(ModemCheck(other, 'R').goOn);
   EXPECT_EQ(DialBbs(other, "555-0142", 'R'), BbsResult::Connected);
 }
 

@@ -25,7 +25,7 @@ TEST_P(WakeUp, EveryWakeUpSequenceReachesTheTerminalPromptAndTheNetworkPrompt) {
   EXPECT_FALSE(c.line().Carrier());
   ASSERT_EQ(DialTelenet(c, p.dial2400, p.dataBits), LocalResult::Connected);
   EXPECT_TRUE(c.line().Carrier());
-  EXPECT_NE(c.seen().find("TELENET"), std::string::npos);
+  EXPECT_TRUE(c.Saw("TELENET"));
   EXPECT_TRUE(SeesNetworkPrompt(c)) << c.seen();
 }
 
@@ -48,7 +48,7 @@ TEST(LocalModem, ConnectsAtTheFastestSpeedThatPortAndAccessNumberShare) {
     EXPECT_EQ(c.WaitFor({"RING"}, 30), 1);
     EXPECT_EQ(c.WaitFor({"CONNECT"}, 30), 1);
     c.EchoUntilQuiet();
-    EXPECT_NE(c.seen().find(word), std::string::npos) << baud << ": " << c.seen();
+    EXPECT_TRUE(c.Saw(word)) << baud << ": " << c.seen();
   }
 }
 
@@ -108,7 +108,7 @@ TEST(LocalModem, ReportsEveryOutcomeOfTheCallInItsOwnWords) {
     while (r == 1);
     EXPECT_EQ(r, k.result) << OutcomeName(k.outcome) << ": " << c.seen();
     c.EchoUntilQuiet();
-    EXPECT_NE(c.seen().find(k.word), std::string::npos) << c.seen();
+    EXPECT_TRUE(c.Saw(k.word)) << c.seen();
     EXPECT_EQ(c.line().Carrier(), k.outcome == Outcome::Answer);
   }
 }
@@ -127,7 +127,7 @@ TEST(LocalModem, ABusyAccessNumberLeavesTheDialToItsTimeOutThenAnswersTheNextCal
   Clock clock;
   Caller c(world, clock);
   EXPECT_EQ(DialTelenet(c, false, '8'), LocalResult::TimedOut);
-  EXPECT_NE(c.seen().find("BUSY"), std::string::npos);
+  EXPECT_TRUE(c.Saw("BUSY"));
   EXPECT_EQ(DialTelenet(c, false, '8'), LocalResult::Connected);
 }
 
