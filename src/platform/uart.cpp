@@ -85,6 +85,10 @@ class Uart final : public PortDevice {
   uint8_t ReadMsr();
   void Transmit(uint8_t byte);
   void SetIer(uint8_t value);
+  void SetLatch(uint8_t& latch, uint8_t value) {
+    latch = value;
+    settingsChanged_ = true;
+  }
   void SetLcr(uint8_t value);
   void SetMcr(uint8_t value);
   void ApplySettings();
@@ -179,20 +183,12 @@ void Uart::Out(uint16_t port, uint8_t value) {
   if (!Ready()) return;
   switch (port - base_) {
     case 0:
-      if (lcr_ & kLcrDlab) {
-        dll_ = value;
-        settingsChanged_ = true;
-      } else {
-        Transmit(value);
-      }
+      if (lcr_ & kLcrDlab) SetLatch(dll_, value);
+      else Transmit(value);
       break;
     case 1:
-      if (lcr_ & kLcrDlab) {
-        dlm_ = value;
-        settingsChanged_ = true;
-      } else {
-        SetIer(value);
-      }
+      if (lcr_ & kLcrDlab) SetLatch(dlm_, value);
+      else SetIer(value);
       break;
     case 3: SetLcr(value); break;
     case 4: SetMcr(value); break;

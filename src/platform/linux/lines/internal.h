@@ -15,6 +15,14 @@ std::unique_ptr<LineDevice> OpenTty(const std::string& path, std::string& error)
 std::unique_ptr<LineDevice> OpenTcp(const std::string& address, std::string& error);
 std::unique_ptr<LineDevice> OpenRfc2217(const std::string& address, std::string& error);
 
+// A device of kind Line opened on name, or nullptr with the reason in error.
+template <typename Line>
+std::unique_ptr<LineDevice> OpenAs(const std::string& name, std::string& error) {
+  auto line = std::make_unique<Line>();
+  if (!line->Open(name, error)) return nullptr;
+  return line;
+}
+
 // A connected, non-blocking TCP socket.
 class Socket {
  public:

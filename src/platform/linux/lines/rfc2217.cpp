@@ -171,9 +171,7 @@ void Rfc2217Line::Release(bool dtrUp) {
 }  // namespace
 
 std::unique_ptr<LineDevice> OpenRfc2217(const std::string& address, std::string& error) {
-  auto line = std::make_unique<Rfc2217Line>();
-  if (!line->Open(address, error)) return nullptr;
-  return line;
+  return OpenAs<Rfc2217Line>(address, error);
 }
 
 }  // namespace pc::lines

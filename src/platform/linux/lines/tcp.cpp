@@ -11,7 +11,7 @@ constexpr size_t kMaxPending = 4096;  // unsent bytes before the line is busy
 
 class TcpLine final : public LineDevice {
  public:
-  bool Connect(const std::string& address, std::string& error) {
+  bool Open(const std::string& address, std::string& error) {
     return socket_.Connect(address, kConnectTimeoutMs, error);
   }
   void Configure(const LineSettings&) override {}
@@ -40,9 +40,7 @@ class TcpLine final : public LineDevice {
 }  // namespace
 
 std::unique_ptr<LineDevice> OpenTcp(const std::string& address, std::string& error) {
-  auto line = std::make_unique<TcpLine>();
-  if (!line->Connect(address, error)) return nullptr;
-  return line;
+  return OpenAs<TcpLine>(address, error);
 }
 
 }  // namespace pc::lines

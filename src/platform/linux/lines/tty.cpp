@@ -199,9 +199,7 @@ void TtyLine::Release(bool dtrUp) {
 }  // namespace
 
 std::unique_ptr<LineDevice> OpenTty(const std::string& path, std::string& error) {
-  auto line = std::make_unique<TtyLine>();
-  if (!line->Open(path, error)) return nullptr;
-  return line;
+  return OpenAs<TtyLine>(path, error);
 }
 
 }  // namespace pc::lines
