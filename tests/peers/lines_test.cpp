@@ -90,6 +90,30 @@ TEST(TtyPeer, NamesThatAreNoSerialPort) {
   EXPECT_FALSE(pc::OpenLineDevice("rfc2217://127.0.0.1:" + std::to_string(peers::FreePort()), error));
 }
 
+TEST(TcpPeer, RawStreamWithCarrierWhileConnected) {
+  if (!peers::Installed("socat")) GTEST_SKIP() << "socat is not installed (apt-get install socat)";
+  const int port = peers::FreePort();
+  peers::Process server({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
+                         "SYSTEM:head -c 4 >/dev/null; echo OK"});
+  std::unique_ptr<pc::LineDevice> line;
+  std::string error;
+  ASSERT_TRUE(Eventually([&] {
+    line = pc::OpenLineDevice("tcp://127.0.0.1:" + std::to_string(port), error);
+    return line != nullptr;
+  })) << error;
+  EXPECT_TRUE(line->Carrier());
+  line->SetDtr(false);  // no modem lines on a raw stream
+  line->Configure({300, 7, 'E', 1});
+  Send(*line, "ATZ\r");
+  EXPECT_EQ(ReadLine(*line, 3), "OK\n");
+  EXPECT_TRUE(Eventually([&] {  // the server ends: carrier drops
+    ReadLine(*line, 0, 0);
+    return !line->Carrier();
+  }));
+  Send(*line, "lost");
+  EXPECT_EQ(line->Fd(), -1);
+}
+
 // ser2net 4 serving one end of a socat pty pair over RFC 2217.
 class Ser2net : public ::testing::Test {
  protected:
