@@ -12,8 +12,8 @@ constexpr std::string_view kTerminalPrompt = "\r\nTERMINAL=";
 constexpr std::string_view kAreaCodePrompt =
     "\r\nPLEASE ENTER YOUR AREA CODE AND LOCAL EXCHANGE (AAA,LLL)";
 
-// The X.3 parameters of a Telenet PAD port and their defaults; 2 is the
-// PAD's echo of data sent to a connected host.
+// The X.3 parameters of a Telenet PAD port and their defaults: 1 lets an
+// "@" escape from a connection, 2 makes the PAD echo what goes to it.
 const std::map<int, int> kPadDefaults = {{1, 1}, {2, 0}, {3, 2}, {4, 0}, {5, 0}, {6, 1}, {7, 2},
                                          {8, 0}, {9, 0}, {10, 0}, {12, 1}, {13, 0}, {15, 0}};
 
@@ -88,7 +88,7 @@ void Telenet::Escape() {
 }
 
 void Telenet::DataInput(uint8_t byte, bool escapable) {
-  if (byte == '@' && escapable) {
+  if (byte == '@' && escapable && pad_[1]) {
     Escape();
     return;
   }

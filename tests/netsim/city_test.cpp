@@ -186,6 +186,18 @@ TEST_F(AtNetworkPrompt, SetListsAndChangesThePadParameters) {
   EXPECT_TRUE(Saw("AATT"));
 }
 
+TEST_F(AtNetworkPrompt, WithoutTheEscapeParameterOnlyBreakLeavesTheConnection) {
+  c_.Send("SET 1:0\r");
+  ASSERT_EQ(ConnectCity(c_, "CAPAL", false).second, 3);
+  c_.EchoUntilQuiet();
+  c_.TakeSeen();
+  c_.Send("@");
+  c_.EchoUntilQuiet();
+  EXPECT_EQ(c_.seen(), "@");  // the outdial modem's echo, and no prompt of Telenet's
+  c_.SendBreak();
+  EXPECT_EQ(c_.WaitForText("@", 1), 1);
+}
+
 TEST_F(AtNetworkPrompt, ThePursuitServiceConnectsWithoutIdOrPassword) {
   const CityTry t = ConnectCity(c_, "PURSUIT", false, true);
   EXPECT_EQ(t.second, 3);
