@@ -5,14 +5,6 @@
 
 namespace pc {
 
-// The simulated world lives in the netsim library; a program built without
-// it has none.
-[[gnu::weak]] std::unique_ptr<LineDevice> OpenSimWorldLine(const std::string& scenarioFile, std::string& error) {
-  (void)scenarioFile;
-  error = "this program has no simulated world built in";
-  return nullptr;
-}
-
 namespace {
 
 std::unique_ptr<LineDevice> OpenSim(const std::string& file, std::string& error) {
