@@ -68,6 +68,9 @@ class Backend {
   // clock meanwhile); a key, a line descriptor or a device's next event ends
   // it sooner.
   virtual uint64_t KeyWaitMicros() { return 10'000; }
+  // The longest sleep of a program that only polls the clock while nothing
+  // happens (a wait for a time-out): its deadlines are met up to this late.
+  virtual uint64_t PollWaitMicros() { return 10'000; }
 
   // An outside request to end the program in order (a signal): its exit code,
   // given once; -1 when there is none. The machine then halts at its next safe

@@ -148,12 +148,16 @@ void Machine::IdleIfPolling(bool emptyPoll) {
   constexpr int kPollsBeforeSleeping = 16;
   if (!emptyPoll) return;
   if (++emptyPolls_ <= kPollsBeforeSleeping) return;
-  // Up to 10 ms in steps of 1 ms. A program blocked in a key read sees no
-  // clock meanwhile: its sleeps go on doubling up to the platform's limit.
+  // Up to 10 ms in steps of 1 ms; then, while nothing at all happens, the
+  // sleeps go on doubling up to the platform's limit (a key or a byte from
+  // the line still wakes the program at once). A program blocked in a key
+  // read sees no clock meanwhile, so its limit is the longer one.
   const int steps = emptyPolls_ - kPollsBeforeSleeping;
   uint64_t sleep = std::min<uint64_t>(10'000, uint64_t(steps) * 1000);
-  if (waitingForKey_ && steps > 10)
-    sleep = std::min<uint64_t>(backend_.KeyWaitMicros(), sleep << std::min(steps - 10, 20));
+  if (steps > 10) {
+    const uint64_t limit = waitingForKey_ ? backend_.KeyWaitMicros() : backend_.PollWaitMicros();
+    sleep = std::min<uint64_t>(limit, sleep << std::min(steps - 10, 20));
+  }
   const uint64_t now = backend_.MonotonicMicros();
   std::vector<int> fds;
   for (auto& d : devices_) {

@@ -74,6 +74,25 @@ TEST(LinuxIdle, AProgramBlockedInAKeyReadSleepsLonger) {
   EXPECT_LT(backend->idleStats().sleeps, 40u);  // polling every 10 ms would take 150
 }
 
+TEST(LinuxIdle, AProgramWaitingForATimeOutSleepsLongerToo) {
+  Pty pty(80, 25);
+  auto backend = ScreenBackend(pty);
+  pc::Machine machine(*backend);
+  // A wait for a time-out of 1.5 s that polls the keyboard and the clock,
+  // as every wait of the programs does.
+  pc::Regs r;
+  pc::Intr(0x1A, r);
+  const uint32_t start = (uint32_t(r.cx) << 16) | r.dx;
+  for (;;) {
+    if (pc::KeyPressed()) break;
+    pc::Regs t;
+    pc::Intr(0x1A, t);
+    if (((uint32_t(t.cx) << 16) | t.dx) - start >= 27) break;  // 27 ticks: 1.5 s
+  }
+  EXPECT_GE(backend->idleStats().longestMicros, 100'000u);
+  EXPECT_LT(backend->idleStats().sleeps, 60u);  // polling every 10 ms would take 150
+}
+
 TEST(LinuxIdle, ALineDescriptorEndsTheSleep) {
   BackendSetup setup;
   setup.screen = false;

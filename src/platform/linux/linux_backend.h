@@ -40,6 +40,7 @@ class LinuxBackend : public Backend {
   static constexpr uint64_t kKeyPollMicros = 1000;  // the terminal is read at most once a ms
   static constexpr size_t kMaxPendingKeys = 32;
   static constexpr uint64_t kKeyWaitMicros = 1'000'000;  // a program waiting for a key wakes once a second
+  static constexpr uint64_t kPollWaitMicros = 200'000;  // one waiting for a time-out, five times a second
 
   // Returns nullptr and an explanation when the terminal cannot be used.
   static std::unique_ptr<LinuxBackend> Create(BackendSetup setup, std::string& error);
@@ -62,6 +63,7 @@ class LinuxBackend : public Backend {
   void ConsoleWrite(std::string_view text) override;
   int TakeHaltRequest() override;
   uint64_t KeyWaitMicros() override { return kKeyWaitMicros; }
+  uint64_t PollWaitMicros() override { return kPollWaitMicros; }
   [[noreturn]] void Terminate(int exitCode) override;
 
   // Gives the terminal back (idempotent): what Terminate does before exit.
