@@ -172,6 +172,7 @@ struct EditCase {
   std::string typed;  // then Enter
   void (*check)(const config::UserConfig&);
 };
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
 const EditCase kEditCases[] = {
     {"BaudOutOfTheListBecomes1200", 11, "2000",

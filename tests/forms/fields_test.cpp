@@ -38,6 +38,7 @@ struct NumberCase {
   int beeps;
   std::string shown;  // the field's cells afterwards
 };
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
 
 const NumberCase kNumberCases[] = {
     {"SecondDigitOverMaxIsRefused", 2, 14, K({'1', '5', kKeyEnter}), 1, true, 1, "1 "},
@@ -147,6 +148,7 @@ struct TextCase {
   std::string result;
   int beeps;
 };
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 const TextCase kTextCases[] = {
     {"EnterAtOncePadsToTheWidth", 40, "SET?", K({kKeyEnter}), "SET?" + std::string(36, ' '), 0},
