@@ -14,6 +14,7 @@ struct WakeCase {
   char dataBits;
   pc::LineSettings settings;
 };
+void PrintTo(const WakeCase& c, std::ostream* os) { *os << c.name; }
 
 class WakeUp : public ::testing::TestWithParam<WakeCase> {};
 

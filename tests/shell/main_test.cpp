@@ -192,6 +192,9 @@ struct ExitCase {
   bool returning;
   bool wantDtr;
 };
+void PrintTo(const ExitCase& c, std::ostream* os) {
+  *os << (c.returning ? "returning" : "not returning");
+}
 
 class Exits : public ::testing::TestWithParam<ExitCase> {};
 
