@@ -49,11 +49,12 @@ Record ConvertVersion45Entry(const uint8_t* old) {
   Record r;
   std::copy(old, old + kRecordSize, r.begin());
   uint8_t* format = &r[kLineFormatAt];
+  const bool sevenBits = format[0] >= 1 && format[1] == '7';  // an empty text has no data bits
   if (format[0] != kLineFormatCap) {
     if (format[0] < kLineFormatCap) format[3] = kDefaultStopBits;
     format[0] = kLineFormatCap;
   }
-  if (format[1] == '7') {
+  if (sevenBits) {
     format[2] = 'E';
   } else {
     format[1] = '8';

@@ -31,6 +31,17 @@ TEST(UpgradeConvert, Version45LineFormats) {
   }
 }
 
+// The bytes behind a text's length are not part of it: an empty format whose
+// stale first byte is '7' is still no 7-bit format.
+TEST(UpgradeConvert, Version45EmptyFormatIgnoresTheBytesBehindIt) {
+  directory::Record old = directory::EncodeEntry(directory::NewDirEntry(""));
+  old[directory::kLineFormatAt + 1] = '7';
+  old[directory::kLineFormatAt + 2] = 'E';
+  old[directory::kLineFormatAt + 3] = '2';
+  const directory::Record r = ConvertVersion45Entry(old.data());
+  EXPECT_EQ(directory::DecodeEntry(r.data()).LineFormat, "8N1");
+}
+
 TEST(UpgradeConvert, Version45RecordsChangeOnlyTheFormatCharacters) {
   directory::Record old;
   for (size_t i = 0; i < old.size(); ++i) old[i] = uint8_t(i * 7 + 3);
