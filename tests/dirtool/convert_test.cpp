@@ -187,6 +187,37 @@ TEST_F(Tool, APartHeaderIsOfTheWrongType) {
   EXPECT_NE(sim.Console().find("file type error"), std::string::npos);
 }
 
+// The dialog of each direction: a 6 x 36 box at row 9, column 22 counted
+// from the screen's corner (screen rows 10-15, columns 23-58), its title,
+// the two labels and the suggested names, the cursor on the source name.
+TEST(ToolDialog, ShowsTheNamesOfItsDirection) {
+  struct Case {
+    char choice;
+    const char* source;
+    const char* destination;
+  } cases[] = {
+      {'1', "Source File      : .206", "Destination File : .ICE"},
+      {'2', "Source File      : .ICE", "Destination File : .206"},
+  };
+  for (const Case& c : cases) {
+    sim::Pc pc;
+    pc.Key(uint16_t(c.choice));
+    EXPECT_THROW(pc.Run([] { ZoltToolMain(); }), sim::Stalled) << c.choice;
+    EXPECT_EQ(pc.Char(10, 23), 0xC9) << c.choice;
+    EXPECT_EQ(pc.Char(15, 58), 0xBC) << c.choice;
+    EXPECT_EQ(pc.Attr(10, 23), 0x1F);
+    const size_t title = pc.Row(10).find(" Enter file names: ");
+    ASSERT_NE(title, std::string::npos);
+    EXPECT_EQ(pc.Attr(10, int(title) + 2), 0x14);
+    EXPECT_EQ(pc.Row(12).substr(24, 23), c.source);
+    EXPECT_EQ(pc.Row(13).substr(24, 23), c.destination);
+    EXPECT_EQ(pc.Attr(12, 25), 0x1E);
+    EXPECT_TRUE(pc.CursorVisible());
+    EXPECT_EQ(pc.CursorRow(), 12);
+    EXPECT_EQ(pc.CursorCol(), 44);
+  }
+}
+
 TEST_F(Tool, EscInEitherNameReturnsToTheMenu) {
   sim.WriteFile("CITY.206", DirFile(kEntries, 0));
   sim.Keys({'1', kKeyEsc});                 // in the source name
