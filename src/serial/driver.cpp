@@ -149,6 +149,10 @@ void ProgramLine(int port, uint32_t speed, char parity, int dataBits, int stopBi
   speed = std::clamp(speed, kMinSpeed, kMaxSpeed);
   d.speed = uint16_t(speed);
   const uint8_t init = InitByte(speed, parity, dataBits, stopBits);
+  // No interrupt until the line is set: the BIOS and the divisor writes
+  // switch the divisor latch in, and a handler running then would read the
+  // latch as received data and write its IER bits into the divisor.
+  pc::DisableInterrupts();
   pc::Regs r;
   r.ax = init;  // AH = 00h, initialise
   r.dx = uint16_t(port - 1);
@@ -163,7 +167,6 @@ void ProgramLine(int port, uint32_t speed, char parity, int dataBits, int stopBi
   if (p == 'M' || p == 'S')
     pc::Out(Reg(kLcr), uint8_t(((stopBits - 1) << 2) | (init & 3) | (p == 'M' ? 0x28 : 0x38)));
   d.receiveOpen = true;
-  pc::DisableInterrupts();
   pc::Out(Reg(kLcr), pc::In(Reg(kLcr)) & ~kDlab);
   pc::In(Reg(kLsr));
   pc::Out(PicMaskPort(), pc::In(PicMaskPort()) & ~PicBit());

@@ -83,6 +83,31 @@ TEST_F(Driver, SpeedAndFormatReachTheLine) {
   }
 }
 
+// The line is reprogrammed while bytes keep arriving: the handler must never
+// run while the divisor latch is switched in, or it reads the latch as data
+// and writes its transmit-enable bit into the divisor.
+TEST_F(Driver, ReprogrammingWhileBytesArriveKeepsDataAndDivisor) {
+  for (auto [speed, divisor] : {std::pair{2400u, 48}, {19200u, 6}}) {
+    SCOPED_TRACE(speed);
+    ASSERT_TRUE(Open(speed));
+    const std::string text(200, 'q');
+    line_->incoming.assign(text.begin(), text.end());
+    std::string got;
+    for (int i = 0; i < 20; ++i) {
+      pc::Delay(1);
+      serial::SetLineParams(1, speed, 'N', 8, 1);
+      got += ReadAll();
+    }
+    Settle(int(text.size()));
+    got += ReadAll();
+    EXPECT_EQ(got, text);
+    pc::Out(0x3FB, 0x83);
+    EXPECT_EQ(pc::In(0x3F8), divisor);
+    EXPECT_EQ(pc::In(0x3F9), 0);
+    pc::Out(0x3FB, 0x03);
+  }
+}
+
 TEST_F(Driver, HighSpeedsProgramTheDivisorDirectly) {
   for (auto [speed, divisor] : {std::pair{19200u, 6}, {38400u, 3}, {57600u, 2}}) {
     ASSERT_TRUE(Open(speed));
