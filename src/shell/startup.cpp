@@ -37,11 +37,13 @@ void SetDefaults() {
 void ReadCommandLine() { ReadOptions(pc::Args()); }
 
 // 4. The serial driver's buffers and flow-control levels, a BREAK of two
-// seconds, all eight bits of what arrives.
+// seconds, all eight bits of what arrives; console text through the video
+// BIOS.
 void InitSerialBuffers() {
   serial::SerialInit(8192, 1024, 0, 0, 0);
   serial::BreakLength = 200;
   serial::SevenBitMask = false;
+  screen::SetTextBiosOutput(true);
 }
 
 // 5. Under DESQview the screen is written into its shadow buffer.

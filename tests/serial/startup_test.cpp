@@ -10,8 +10,11 @@
 #include "config/user_config.h"
 #include "platform/pc.h"
 #include "platform/sim/sim.h"
+#include "screen/textout.h"
+#include "screen/video.h"
 #include "serial/clock.h"
 #include "shell/program.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -85,6 +88,24 @@ TEST_F(StartUp, APortThatCannotBeOpenedIsReportedAndTheProgramGoesOn) {
   EXPECT_FALSE(Run());
   EXPECT_EQ(pc_->Row(9).find("Comm port"), std::string::npos);
   EXPECT_NE(pc_->Screen().find("ZOLT206 Main Menu"), std::string::npos);
+}
+
+// Console text goes through the video BIOS, not into the buffer the screen
+// toolkit writes (under DESQview its shadow buffer).
+TEST_F(StartUp, ConsoleTextGoesThroughTheBios) {
+  Boot({});
+  EXPECT_EQ(pc_->Run([] {
+    shell::StartUp();
+    screen::ScreenTarget elsewhere;
+    elsewhere.BufferSegment = 0x5000;
+    screen::SetTextScreen(elsewhere);
+    screen::TextGotoXY(1, 1);
+    screen::TextWrite("Q");
+    pc::Halt(0);
+  }),
+            0);
+  EXPECT_EQ(pc_->Char(1, 1), 'Q');
+  EXPECT_EQ(pc::PeekB(0x5000, 0), 0);
 }
 
 TEST_F(StartUp, BuiltInAddressesOfPorts3And4) {
