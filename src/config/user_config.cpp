@@ -144,6 +144,15 @@ void SetUserDefaults() {
                    .SupportDir = ".\\"};
 }
 
+namespace {
+
+[[noreturn]] void EndForFileError() {
+  pc::ConsoleWrite("Something wierd happened here, report the incident to Orlen Vask...\r\n");
+  forms::ExitClosingConfig();
+}
+
+}  // namespace
+
 void LoadUserConfig(bool forceEdit) {
   const uint16_t result = serial::OpenFileChecked(CfgFile, serial::kOpenForReading, 1);
   if (result == 2 || forceEdit) {
@@ -151,14 +160,12 @@ void LoadUserConfig(bool forceEdit) {
     CreateThroughEditor();
     return;
   }
-  if (result != 0) {
-    pc::ConsoleWrite("Something wierd happened here, report the incident to Orlen Vask...\r\n");
-    forms::ExitClosingConfig();
-  }
+  if (result != 0) EndForFileError();
   std::array<uint8_t, kUserConfigSize> bytes{};
   size_t got = 0;
-  const uint16_t read = pc::FileRead(CfgFile.Handle, bytes.data(), bytes.size(), got);
-  if (read != 0 || got < bytes.size()) {
+  // A file that cannot be read is left as it is: only a short one is made anew.
+  if (pc::FileRead(CfgFile.Handle, bytes.data(), bytes.size(), got) != 0) EndForFileError();
+  if (got < bytes.size()) {
     serial::PlayAlarm(1);
     forms::ShowTimedMessage(" Your configuratrion file is corrupt, ready to make a new one", 6);
     serial::CloseFileChecked(CfgFile);

@@ -2,6 +2,7 @@
 // and read back from the screen, the record and the file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -105,6 +106,18 @@ TEST_F(UserConfig, AnyOtherOpenErrorEndsTheProgramWithItsLine) {
   EXPECT_EQ(*code, 0);
   EXPECT_EQ(sim().Console(),
             "Something wierd happened here, report the incident to Orlen Vask...\r\n");
+}
+
+TEST_F(UserConfig, AFileThatCannotBeReadEndsTheProgramAndStaysAsItWas) {
+  // Reading /proc/self/mem at offset 0 fails with an I/O error.
+  ASSERT_EQ(symlink("/proc/self/mem", sim().Path("ZOLT206.CFG").c_str()), 0);
+  const auto code = sim().Run([] { config::LoadUserConfig(false); });
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(sim().Console(),
+            "Something wierd happened here, report the incident to Orlen Vask...\r\n");
+  struct stat st;
+  ASSERT_EQ(lstat(sim().Path("ZOLT206.CFG").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));  // not replaced by a new configuration
 }
 
 TEST_F(UserConfig, EditorScreen) {
