@@ -141,11 +141,12 @@ void LoadColorConfig() {
   size_t got = 0;
   const uint16_t read = pc::FileRead(file.Handle, bytes.data(), bytes.size(), got);
   serial::CloseFileChecked(file);
-  if (read == 0 && got == bytes.size()) {
+  if (read != 0) EndWithLines(kWierd);  // unreadable: left as it is
+  if (got == bytes.size()) {
     Colors = DecodeColorConfig(bytes.data());
     return;
   }
-  // A damaged file: the defaults stay and the editor makes a new one.
+  // A short file: the defaults stay and the editor makes a new one.
   serial::PlayAlarm(1);
   forms::ShowTimedMessage(" Your color configuration file is corrupt, ready to make a new one", 6);
   EditColorConfig();

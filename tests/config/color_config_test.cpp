@@ -1,5 +1,6 @@
 // Loading "ZOLT206.CLR" and the colour editor.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -93,6 +94,18 @@ TEST_F(ColorConfig, AnyOtherOpenErrorEndsTheProgramWithItsLine) {
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(sim().Console(),
             "Something wierd happened here, report the incident to Orlen Vask...\r\n");
+}
+
+TEST_F(ColorConfig, AFileThatCannotBeReadEndsTheProgramAndStaysAsItWas) {
+  // Reading /proc/self/mem at offset 0 fails with an I/O error.
+  ASSERT_EQ(symlink("/proc/self/mem", sim().Path("ZOLT206.CLR").c_str()), 0);
+  const auto code = sim().Run([] { config::LoadColorConfig(); });
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(sim().Console(),
+            "Something wierd happened here, report the incident to Orlen Vask...\r\n");
+  struct stat st;
+  ASSERT_EQ(lstat(sim().Path("ZOLT206.CLR").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST_F(ColorConfig, EditorScreenShowsEveryColourInItself) {
