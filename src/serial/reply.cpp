@@ -88,16 +88,19 @@ int16_t WaitFor(const std::string* targets, int count, double seconds, bool allo
   const uint32_t start = CurrentTicks, deadline = start + TicksFor(seconds);
   while (matched == 0) {
     if (DeadlineReached(deadline, start) || keys.escape || keys.skip) break;
+    // A NUL from the line counts as nothing; the mask applies after that
+    // test, so a byte it turns into NUL is still echoed and compared.
     uint8_t c = 0;
-    bool got = Take(c) && c != 0;
+    bool got = ReceiveChar(c) && c != 0;
     while (!got && !keys.escape && !keys.skip) {
       TicksElapsed();
       if (DeadlinePassed(deadline, start)) return -1;
       WatchKeys(keys, allowSkip);
-      got = Take(c) && c != 0;
+      got = ReceiveChar(c) && c != 0;
     }
     if (keys.escape) return 0;
     if (!got) continue;  // the space bar ended the wait with nothing received
+    if (SevenBitMask) c &= 0x7F;
     Echo(c, toAnsi);
     matched = matcher.Feed(c);
     WatchKeys(keys, allowSkip);

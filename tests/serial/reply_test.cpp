@@ -108,6 +108,7 @@ const WaitCase kWaitCases[] = {
     {"NUL from the line is dropped", std::string("CON\0NECT", 8), {"CONNECT"}, 5, false, {}, false, 1},
     {"seven-bit mask", "\xC3ONNECT", {"CONNECT"}, 2, false, {}, true, 1},
     {"bit 7 counts without the mask", "\xC3ONNECT", {"CONNECT"}, 2, false, {}, false, -1},
+    {"a byte the mask turns into NUL still breaks a match", "CON\x80NECT", {"CONNECT"}, 2, false, {}, true, -1},
     {"Esc", "", {"OK"}, 5, false, {serial::kKeyEsc}, false, 0},
     {"space skips when allowed", "", {"OK"}, 5, true, {' '}, false, -2},
     {"space is ignored otherwise", "", {"OK"}, 2, false, {' '}, false, -1},
