@@ -123,9 +123,14 @@ UserConfig DecodeUserConfig(const uint8_t* bytes) {
   return cfg;
 }
 
-int CfgDataBits() { return Cfg.DataStopParity[0] == '7' ? 7 : 8; }
-char CfgParity() { return Cfg.DataStopParity[1] == 'E' ? 'E' : 'N'; }
-int CfgStopBits() { return Cfg.DataStopParity[2] == '1' ? 1 : 2; }
+namespace {
+// Character i of DataStopParity, a blank where the text is shorter.
+char LineFormatChar(size_t i) { return i < Cfg.DataStopParity.size() ? Cfg.DataStopParity[i] : ' '; }
+}  // namespace
+
+int CfgDataBits() { return LineFormatChar(0) == '7' ? 7 : 8; }
+char CfgParity() { return LineFormatChar(1) == 'E' ? 'E' : 'N'; }
+int CfgStopBits() { return LineFormatChar(2) == '1' ? 1 : 2; }
 
 void SetUserDefaults() {
   Cfg = UserConfig{.UserId = "your id",

@@ -120,6 +120,21 @@ TEST_F(UserConfig, AFileThatCannotBeReadEndsTheProgramAndStaysAsItWas) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));  // not replaced by a new configuration
 }
 
+TEST_F(UserConfig, LineFormatOfTheRecordGivesTheLineParameters) {
+  const struct {
+    const char* text;
+    int dataBits;
+    char parity;
+    int stopBits;
+  } cases[] = {{"8N1", 8, 'N', 1}, {"7E1", 7, 'E', 1}, {"8N2", 8, 'N', 2}, {"7", 7, 'N', 2}, {"", 8, 'N', 2}};
+  for (const auto& c : cases) {
+    Cfg.DataStopParity = c.text;
+    EXPECT_EQ(config::CfgDataBits(), c.dataBits) << c.text;
+    EXPECT_EQ(config::CfgParity(), c.parity) << c.text;
+    EXPECT_EQ(config::CfgStopBits(), c.stopBits) << c.text;
+  }
+}
+
 TEST_F(UserConfig, EditorScreen) {
   Cfg.Baud = 38400;
   EXPECT_TRUE(StallsIn([this] { Edit(); }));
