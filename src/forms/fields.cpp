@@ -1,6 +1,7 @@
 #include "forms/fields.h"
 
 #include "forms/text.h"
+#include "forms/text_edit.h"
 #include "platform/pc.h"
 #include "screen/video.h"
 #include "screen/windows.h"
@@ -93,112 +94,6 @@ int32_t ReadDigits(const DigitField& f, bool& ok) {
 // evaluation never overflows.
 int DigitWidth(int width) { return width < 1 ? 1 : width > 9 ? 9 : width; }
 
-// ---- Text field ----------------------------------------------------------------
-
-struct TextEdit {
-  std::string buffer;
-  size_t width;
-  size_t p = 0;  // characters left of the cursor
-  bool insert = false;
-};
-
-// Deletes the character at index i of the field; the rest of the field moves
-// left and its last cell becomes a blank. Text beyond the width stays.
-void RemoveAt(TextEdit& e, size_t i) {
-  for (; i + 1 < e.width; ++i) e.buffer[i] = e.buffer[i + 1];
-  e.buffer[e.width - 1] = ' ';
-}
-
-void TypeChar(TextEdit& e, char ch) {
-  if (e.p >= e.width) {
-    serial::Beep();
-    return;
-  }
-  ++e.p;
-  if (e.insert)
-    for (size_t i = e.width - 1; i >= e.p; --i) e.buffer[i] = e.buffer[i - 1];
-  e.buffer[e.p - 1] = ch;
-}
-
-void Backspace(TextEdit& e) {
-  if (e.p == 0) {
-    serial::Beep();
-    return;
-  }
-  RemoveAt(e, e.p - 1);
-  --e.p;
-}
-
-void ToggleInsert(TextEdit& e) {
-  e.insert = !e.insert;
-  if (e.insert)
-    serial::SetInsertCursor();
-  else
-    serial::SetNormalCursor();
-}
-
-void DeleteAtCursor(TextEdit& e) {
-  if (e.p == e.width)
-    serial::Beep();
-  else
-    RemoveAt(e, e.p);
-}
-
-void CursorEnd(TextEdit& e) {
-  e.p = e.width;
-  while (e.p > 0 && e.buffer[e.p - 1] == ' ') --e.p;
-}
-
-void CursorHome(TextEdit& e) { e.p = 0; }
-
-void CursorRight(TextEdit& e) {
-  if (e.p < e.width)
-    ++e.p;
-  else
-    serial::Beep();
-}
-
-void CursorLeft(TextEdit& e) {
-  if (e.p > 0)
-    --e.p;
-  else
-    serial::Beep();
-}
-
-struct EditKey {
-  uint16_t key;
-  void (*action)(TextEdit&);
-};
-
-// The extended keys that edit; every other extended key ends the field.
-constexpr EditKey kEditKeys[] = {
-    {serial::kKeyIns, ToggleInsert}, {serial::kKeyDel, DeleteAtCursor},
-    {serial::kKeyEnd, CursorEnd},    {serial::kKeyHome, CursorHome},
-    {serial::kKeyRight, CursorRight}, {serial::kKeyLeft, CursorLeft},
-};
-
-// One key; true when the field is finished (accept false after Esc).
-bool TextKey(TextEdit& e, uint16_t key, bool& accept) {
-  if (key > 0xFF) {
-    for (const EditKey& k : kEditKeys)
-      if (k.key == key) {
-        k.action(e);
-        return false;
-      }
-    return true;
-  }
-  if (key == serial::kKeyEnter) return true;
-  if (key == serial::kKeyEsc) {
-    accept = false;
-    return true;
-  }
-  if (key == serial::kKeyBackspace)
-    Backspace(e);
-  else
-    TypeChar(e, char(key));
-  return false;
-}
-
 }  // namespace
 
 void ReadNumberField(int row, int col, int width, int16_t& value, int16_t max, bool& ok,
@@ -227,17 +122,18 @@ std::string MaskedText(const std::string& text) {
 void EditTextField(int row, int col, int width, std::string& text, int attr, FieldEcho echo) {
   if (width < 1) return;
   TextEdit e{PadTo(text, size_t(width)), size_t(width)};
-  bool accept = true;
-  bool finished = false;
+  e.insertCursor = serial::SetInsertCursor;
+  e.normalCursor = serial::SetNormalCursor;
   screen::GotoRC(row, col);
-  while (!finished) {
-    finished = TextKey(e, serial::GetKey(), accept);
+  EditOutcome outcome;
+  do {
+    outcome = EditKey(e, serial::GetKey());
     const std::string shown = TrimEndTo(e.buffer, e.width);
     screen::WriteAt(row, col, attr, echo == FieldEcho::Masked ? MaskedText(shown) : shown);
     screen::GotoRC(row, col + int(e.p));
-  }
+  } while (outcome == EditOutcome::Continue);
   serial::SetNormalCursor();
-  if (accept) text = TrimEndTo(e.buffer, e.width);
+  if (outcome == EditOutcome::Take) text = TrimEndTo(e.buffer, e.width);
 }
 
 void ReadCharField(int row, int col, char& c, int attr) {
