@@ -47,7 +47,7 @@ class LineDevice {
 // Opens the device a port name maps to on Linux: a tty path,
 // "rfc2217://host:port", "tcp://host:port", "sim:" or "sim:FILE". Returns
 // nullptr (and an explanation in error) when it cannot be opened.
-std::unique_ptr<LineDevice> OpenLineDevice(const std::string& spec, std::string& error);
+std::unique_ptr<LineDevice> OpenLineDevice(const std::string& portName, std::string& error);
 
 // The simulated world in this process ("sim:" / "sim:FILE"; an empty file
 // name means the built-in world).

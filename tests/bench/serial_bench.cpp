@@ -135,14 +135,14 @@ class LoopbackPeer {
 
 }  // namespace
 
-std::shared_ptr<void> StartLinuxMachine(const std::string& spec);
+std::shared_ptr<void> StartLinuxMachine(const std::string& portName);
 
 namespace {
 
-// A headless Linux platform with its machine and UARTs; COM1 is spec.
+// A headless Linux platform with its machine and UARTs; COM1 is portName.
 struct LinuxPc {
   std::shared_ptr<void> host;
-  explicit LinuxPc(const std::string& spec) : host(StartLinuxMachine(spec)) {
+  explicit LinuxPc(const std::string& portName) : host(StartLinuxMachine(portName)) {
     if (host) InitScreenAndDriver();
   }
   ~LinuxPc() {

@@ -19,9 +19,9 @@ struct Host {
 
 }  // namespace
 
-// A machine with its UARTs on the real clock; COM1 is spec.
-std::shared_ptr<void> StartLinuxMachine(const std::string& spec) {
-  setenv("ZOLT206_COM1", spec.c_str(), 1);
+// A machine with its UARTs on the real clock; COM1 is portName.
+std::shared_ptr<void> StartLinuxMachine(const std::string& portName) {
+  setenv("ZOLT206_COM1", portName.c_str(), 1);
   pc::host::BackendSetup setup;
   setup.screen = false;
   setup.sound = "off";

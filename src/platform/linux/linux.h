@@ -16,7 +16,7 @@ enum class LinuxProgram {
 };
 
 // How a COM port's device name becomes a line device.
-using LineOpener = std::unique_ptr<LineDevice> (*)(const std::string& spec, std::string& error);
+using LineOpener = std::unique_ptr<LineDevice> (*)(const std::string& portName, std::string& error);
 
 struct LinuxOptions {
   LinuxProgram program = LinuxProgram::Screen;

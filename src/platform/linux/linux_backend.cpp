@@ -119,11 +119,11 @@ void LinuxBackend::Idle(uint64_t maxMicros, const std::vector<int>& fds) {
 std::unique_ptr<LineDevice> LinuxBackend::OpenLine(int com) {
   if (!setup_.openLine || com < 1 || com > 4) return nullptr;
   const std::string variable = "ZOLT206_COM" + std::to_string(com);
-  std::string spec = GetEnv(variable);
-  if (spec.empty()) spec = "/dev/ttyS" + std::to_string(com - 1);
+  std::string portName = GetEnv(variable);
+  if (portName.empty()) portName = "/dev/ttyS" + std::to_string(com - 1);
   std::string error;
-  std::unique_ptr<LineDevice> device = setup_.openLine(spec, error);
-  lineErrors_[com - 1] = device ? "" : "COM" + std::to_string(com) + " (" + spec + "): " + error;
+  std::unique_ptr<LineDevice> device = setup_.openLine(portName, error);
+  lineErrors_[com - 1] = device ? "" : "COM" + std::to_string(com) + " (" + portName + "): " + error;
   return device;
 }
 

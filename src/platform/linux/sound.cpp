@@ -31,7 +31,7 @@ class PcmSpeaker : public Speaker {
   static constexpr int16_t kLevel = 4000;
 
   static std::unique_ptr<Speaker> Open() {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 1};
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
     attr.tlength = kChunk * 2 * 6;  // 30 ms queued at most
@@ -40,7 +40,7 @@ class PcmSpeaker : public Speaker {
     attr.fragsize = uint32_t(-1);
     int error = 0;
     pa_simple* s = pa_simple_new(nullptr, "ZOLT206", PA_STREAM_PLAYBACK, nullptr, "PC speaker",
-                                 &spec, nullptr, &attr, &error);
+                                 &format, nullptr, &attr, &error);
     if (!s) return nullptr;
     return std::unique_ptr<Speaker>(new PcmSpeaker(s));
   }

@@ -24,14 +24,14 @@ constexpr Kind kKinds[] = {
 
 }  // namespace
 
-std::unique_ptr<LineDevice> OpenLineDevice(const std::string& spec, std::string& error) {
+std::unique_ptr<LineDevice> OpenLineDevice(const std::string& portName, std::string& error) {
   for (const Kind& k : kKinds)
-    if (spec.compare(0, k.prefix.size(), k.prefix) == 0) return k.open(spec.substr(k.prefix.size()), error);
-  if (spec.empty()) {
+    if (portName.compare(0, k.prefix.size(), k.prefix) == 0) return k.open(portName.substr(k.prefix.size()), error);
+  if (portName.empty()) {
     error = "no line device named";
     return nullptr;
   }
-  return lines::OpenTty(spec, error);
+  return lines::OpenTty(portName, error);
 }
 
 }  // namespace pc
