@@ -12,3 +12,8 @@ struct TestEnvironment {
 } const g_testEnvironment;
 
 }  // namespace
+
+// What ncurses keeps for the life of a process (or after a failed set-up) is
+// no leak of ours; the same list as tests/support/lsan.supp, for test
+// programs run without it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libtinfo\nleak:libncursesw\n"; }
