@@ -23,6 +23,10 @@ std::unique_ptr<LineDevice> OpenAs(const std::string& name, std::string& error) 
   return line;
 }
 
+// Splits "host:port" or "[v6 address]:port"; the port is a number from 0 to
+// 65535 (0: any free port, for a listener).
+bool SplitAddress(const std::string& address, std::string& host, std::string& port);
+
 // A connected, non-blocking TCP socket.
 class Socket {
  public:

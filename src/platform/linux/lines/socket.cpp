@@ -15,19 +15,17 @@
 
 namespace pc::lines {
 
-namespace {
-
-// Splits "host:port" or "[host]:port".
 bool SplitAddress(const std::string& address, std::string& host, std::string& port) {
   const size_t colon = address.rfind(':');
   if (colon == std::string::npos || colon + 1 == address.size()) return false;
   host = address.substr(0, colon);
   port = address.substr(colon + 1);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  if (host.empty() || port.find_first_not_of("0123456789") != std::string::npos) return false;
-  const long number = std::strtol(port.c_str(), nullptr, 10);
-  return number > 0 && number < 65536;
+  return !host.empty() && port.find_first_not_of("0123456789") == std::string::npos && port.size() <= 5 &&
+         std::stoul(port) <= 65535;
 }
+
+namespace {
 
 // A non-blocking connect that waits at most timeoutMs.
 int ConnectOne(const addrinfo* ai, int timeoutMs) {
@@ -50,7 +48,7 @@ int ConnectOne(const addrinfo* ai, int timeoutMs) {
 bool Socket::Connect(const std::string& address, int timeoutMs, std::string& error) {
   Close();
   std::string host, port;
-  if (!SplitAddress(address, host, port)) {
+  if (!SplitAddress(address, host, port) || std::stoul(port) == 0) {
     error = "not a host:port address: " + address;
     return false;
   }

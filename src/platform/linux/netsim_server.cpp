@@ -69,16 +69,6 @@ class TelnetStream final : public Stream {
   std::string data_;
 };
 
-bool SplitHostPort(const std::string& address, std::string& host, std::string& port) {
-  const size_t colon = address.rfind(':');
-  if (colon == std::string::npos || colon + 1 == address.size()) return false;
-  host = address.substr(0, colon);
-  port = address.substr(colon + 1);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  return !host.empty() && port.find_first_not_of("0123456789") == std::string::npos && port.size() <= 5 &&
-         std::stoul(port) <= 65535;
-}
-
 std::string Named(const sockaddr* sa, socklen_t len) {
   char host[NI_MAXHOST], port[NI_MAXSERV];
   if (::getnameinfo(sa, len, host, sizeof host, port, sizeof port, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
@@ -90,7 +80,7 @@ std::string Named(const sockaddr* sa, socklen_t len) {
 // A non-blocking listening socket on address; -1 and error when it fails.
 int Listen(const std::string& address, std::string& bound, std::string& error) {
   std::string host, port;
-  if (!SplitHostPort(address, host, port)) {
+  if (!pc::lines::SplitAddress(address, host, port)) {
     error = "not a HOST:PORT address: " + address;
     return -1;
   }
