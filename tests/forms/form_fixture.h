@@ -14,6 +14,7 @@
 #include "screen/windows.h"
 #include "serial/clock.h"
 #include "shell/flags.h"
+#include "../support/boot.h"
 
 namespace form_test {
 
@@ -29,12 +30,7 @@ class FormTest : public ::testing::Test {
     options.videoMode = videoMode;
     options.stallLimitMicros = stallMs * 1000;
     sim_ = std::make_unique<sim::Pc>(options);
-    screen::InitVideo();
-    screen::InitWindows(0x07, false);
-    screen::SetWindowDefaults(screen::kWinCursorOff);
-    screen::InstallWindowErrorReporter();
-    shell::SetFlagDefaults();
-    serial::InitTicks();
+    test_support::StartScreenProgram();
   }
 
   sim::Pc& sim() { return *sim_; }

@@ -18,6 +18,7 @@
 #include "screen/windows.h"
 #include "serial/clock.h"
 #include "shell/flags.h"
+#include "../support/boot.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ sim::Pc& Machine() {
   static sim::Pc sim;
   static bool started = false;
   if (!started) {
-    screen::InitVideo();
-    screen::InitWindows(0x07, false);
-    screen::SetWindowDefaults(screen::kWinCursorOff);
-    screen::InstallWindowErrorReporter();
-    shell::SetFlagDefaults();
-    serial::InitTicks();
+    test_support::StartScreenProgram();
     started = true;
   }
   return sim;

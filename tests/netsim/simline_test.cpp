@@ -16,6 +16,7 @@
 #include "serial/driver.h"
 #include "serial/reply.h"
 #include "shell/flags.h"
+#include "../support/boot.h"
 
 namespace {
 
@@ -44,14 +45,7 @@ class SimulatedPc : public ::testing::Test {
  protected:
   void SetUp() override {
     sim_.SetLineFactory(sim::NetsimLineFactory(world_));
-    shell::SetFlagDefaults();
-    screen::InitVideo();
-    screen::InitWindows(0x07, true);
-    screen::Ansi = screen::AnsiState{};
-    serial::InitTicks();
-    serial::SerialInit(8192, 1024, 0, 0, 0);
-    serial::SevenBitMask = false;
-    config::SetUserDefaults();
+    test_support::StartSerialLine();
     ASSERT_TRUE(serial::OpenPort(1, 1200, 'N', 8, 2));
   }
   void TearDown() override { serial::ClosePort(true); }

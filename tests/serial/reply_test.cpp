@@ -15,6 +15,7 @@
 #include "serial/clock.h"
 #include "serial/driver.h"
 #include "shell/flags.h"
+#include "../support/boot.h"
 
 namespace {
 
@@ -64,14 +65,7 @@ class Reply : public ::testing::Test {
       if (drip_) return std::make_unique<DripLine>(line_);
       return std::make_unique<RecordingLine>(line_, &dtrLog_, found_);
     });
-    shell::SetFlagDefaults();
-    screen::InitVideo();
-    screen::InitWindows(0x07, true);
-    screen::Ansi = screen::AnsiState{};
-    serial::InitTicks();
-    serial::SerialInit(8192, 1024, 0, 0, 0);
-    serial::SevenBitMask = false;
-    config::SetUserDefaults();
+    test_support::StartSerialLine();
     config::Cfg.Port = 1;
     config::Cfg.Baud = 2400;
     config::Cfg.DataStopParity = "8N1";
