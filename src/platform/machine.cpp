@@ -28,7 +28,6 @@ void TicksOfDay(uint64_t microsOfDay, uint32_t& ticks, uint64_t& fraction) {
 }  // namespace
 
 Machine& CurrentMachine() { return *g_machine; }
-bool HaveMachine() { return g_machine != nullptr; }
 void SetCurrentMachine(Machine* machine) { g_machine = machine; }
 
 Machine::Machine(Backend& backend) : backend_(backend), memory_(new uint8_t[kMemorySize]()) {

@@ -77,7 +77,6 @@ class Machine {
   void Delay(uint32_t ms);
   uint16_t AllocParagraphs(uint16_t paragraphs);
   void FreeParagraphs(uint16_t segment);
-  uint32_t TickCount() const { return ticks_; }
 
   // Gives the port devices a chance to release their lines (program end).
   void ShutdownDevices();
@@ -120,7 +119,6 @@ class Machine {
 };
 
 Machine& CurrentMachine();
-bool HaveMachine();
 void SetCurrentMachine(Machine* machine);
 
 // A new program run: no exit procedures, no error.

@@ -77,15 +77,9 @@ void Yield() { CurrentMachine().SafePoint(true); }
 std::vector<std::string> Args() { return CurrentMachine().backend().Args(); }
 std::string GetEnv(std::string_view name) { return CurrentMachine().backend().GetEnv(name); }
 
-namespace {
-int g_dosError = 0;
-}
 int Exec(std::string_view program, std::string_view commandLine) {
-  const int code = CurrentMachine().backend().Exec(program, commandLine);
-  g_dosError = code < 0 ? 2 : 0;
-  return code;
+  return CurrentMachine().backend().Exec(program, commandLine);
 }
-int DosError() { return g_dosError; }
 
 void ConsoleWrite(std::string_view text) { CurrentMachine().backend().ConsoleWrite(text); }
 
@@ -93,7 +87,6 @@ void AddExitProc(ExitProc proc) { ExitProcs().push_back(proc); }
 void ResetExitState() {
   ExitProcs().clear();
   g_exit = ExitState{};
-  g_dosError = 0;
 }
 ExitState& Exit() { return g_exit; }
 

@@ -138,9 +138,8 @@ bool DirectoryExists(std::string_view path);
 
 std::vector<std::string> Args();  // ParamStr(1..ParamCount)
 std::string GetEnv(std::string_view name);
-// Runs a program (DOS 4Bh); returns its exit code, or -1 with DosError set.
+// Runs a program (DOS 4Bh); returns its exit code, or -1 when it cannot run.
 int Exec(std::string_view program, std::string_view commandLine);
-int DosError();
 
 // Plain console output (standard output), for the programs without screens.
 void ConsoleWrite(std::string_view text);

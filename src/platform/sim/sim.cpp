@@ -3,7 +3,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 namespace sim {
@@ -94,14 +93,9 @@ class SimBackend : public pc::Backend {
   std::string RootDirectory() override { return dir_; }
   int MaxOpenFiles() override { return maxOpenFiles_; }
   std::vector<std::string> Args() override { return options_.args; }
-  std::string GetEnv(std::string_view name) override {
-    auto it = env_.find(std::string(name));
-    return it == env_.end() ? std::string() : it->second;
-  }
-  int Exec(std::string_view program, std::string_view commandLine) override {
-    execLog_.push_back(std::string(program) + " " + std::string(commandLine));
-    return 0;
-  }
+  // No environment and no other programs on the simulated PC.
+  std::string GetEnv(std::string_view) override { return std::string(); }
+  int Exec(std::string_view, std::string_view) override { return -1; }
   void ConsoleWrite(std::string_view text) override { console_.append(text); }
   [[noreturn]] void Terminate(int exitCode) override { throw pc::ProgramEnded{exitCode}; }
 
@@ -139,9 +133,7 @@ class SimBackend : public pc::Backend {
   std::string dir_;
   LineFactory lineFactory_;
   int maxOpenFiles_ = 15;
-  std::map<std::string, std::string> env_;
   std::string console_;
-  std::vector<std::string> execLog_;
 };
 
 Pc::Pc(Options options)
@@ -215,9 +207,7 @@ bool Pc::Exists(std::string_view name) const { return fs::exists(Path(name)); }
 
 void Pc::SetLineFactory(LineFactory factory) { backend_->lineFactory_ = std::move(factory); }
 void Pc::SetMaxOpenFiles(int n) { backend_->maxOpenFiles_ = n; }
-void Pc::SetEnv(std::string name, std::string value) { backend_->env_[std::move(name)] = std::move(value); }
 const std::string& Pc::Console() const { return backend_->console_; }
-const std::vector<std::string>& Pc::ExecLog() const { return backend_->execLog_; }
 
 std::optional<int> Pc::Run(const std::function<void()>& body) {
   try {

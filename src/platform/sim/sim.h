@@ -83,9 +83,7 @@ class Pc {
 
   void SetLineFactory(LineFactory factory);
   void SetMaxOpenFiles(int n);
-  void SetEnv(std::string name, std::string value);
   const std::string& Console() const;
-  const std::vector<std::string>& ExecLog() const;
 
   pc::Machine& machine() { return *machine_; }
   SimBackend& backend() { return *backend_; }
