@@ -224,11 +224,9 @@ uint8_t Machine::In(uint16_t port) {
     case 0x21: return imrMaster_;
     case 0xA1: return imrSlave_;
     case 0x40: return PitRead();
-    case 0x3DA: {  // CGA status: alternate retrace bits so waits end
-      static uint8_t toggle = 0;
-      toggle ^= 0x09;
-      return toggle;
-    }
+    case 0x3DA:  // CGA status: alternate retrace bits so waits end
+      cgaStatus_ ^= 0x09;
+      return cgaStatus_;
     default: break;
   }
   for (auto& d : devices_)
@@ -239,16 +237,10 @@ uint8_t Machine::In(uint16_t port) {
 void Machine::Out(uint16_t port, uint8_t value) {
   switch (port) {
     case 0x20:
-      if (value == 0x20) {  // non-specific EOI: the highest-priority line in service
-        for (int l = 0; l < 8; ++l)
-          if (inService_[l]) { inService_[l] = false; break; }
-      }
+      if (value == 0x20) EndOfInterrupt(0);
       break;
     case 0xA0:
-      if (value == 0x20) {
-        for (int l = 8; l < 16; ++l)
-          if (inService_[l]) { inService_[l] = false; break; }
-      }
+      if (value == 0x20) EndOfInterrupt(8);
       break;
     case 0x21: imrMaster_ = value; break;
     case 0xA1: imrSlave_ = value; break;
@@ -266,6 +258,16 @@ void Machine::Out(uint16_t port, uint8_t value) {
       break;
   }
   SafePoint(false);
+}
+
+// A non-specific end of interrupt to the controller whose lines start at
+// first: the highest-priority line in service there is done.
+void Machine::EndOfInterrupt(int first) {
+  for (int l = first; l < first + 8; ++l)
+    if (inService_[l]) {
+      inService_[l] = false;
+      return;
+    }
 }
 
 // Channel 0 counts down from 65536 once per tick at 1.193182 MHz.

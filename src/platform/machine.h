@@ -95,6 +95,7 @@ class Machine {
   void Clock(Regs& r);
   void Dos(Regs& r);
   void SerialBios(Regs& r);
+  void EndOfInterrupt(int firstLine);
   uint16_t PitCount() const;
   uint8_t PitRead();
 
@@ -110,6 +111,7 @@ class Machine {
   uint32_t ticks_ = 0;
   uint32_t lastDayNumber_ = 0;
   uint64_t tickFractionMicros_ = 0;  // microseconds into the current tick
+  uint8_t cgaStatus_ = 0;
   uint16_t pitLatch_ = 0;
   bool pitLatched_ = false, pitHighNext_ = false;
   int emptyPolls_ = 0;
