@@ -159,21 +159,21 @@ void Machine::Clock(Regs& r) {
   PokeB(kBda, 0x70, 0);
 }
 
+// The time of day is a poll of the clock; every other call is a plain safe
+// point, taken before the call is answered.
 void Machine::Dos(Regs& r) {
+  SafePoint(r.ah() == 0x2C);
   switch (r.ah()) {
     case 0x25:  // set vector
       SetIntVec(r.al(), (uint32_t(r.ds) << 16) | r.dx);
-      SafePoint(false);
       break;
     case 0x35: {  // get vector
       const uint32_t a = GetIntVec(r.al());
       r.es = a >> 16;
       r.bx = a & 0xFFFF;
-      SafePoint(false);
       break;
     }
     case 0x2A: {  // date
-      SafePoint(false);
       const LocalTime t = backend_.Now();
       r.cx = uint16_t(t.year);
       r.set_dh(uint8_t(t.month));
@@ -182,7 +182,6 @@ void Machine::Dos(Regs& r) {
       break;
     }
     case 0x2C: {  // time of day, kept by the tick count as DOS does
-      SafePoint(true);
       const uint64_t ms = uint64_t(ticks_) * 86'400'000ull / kTicksPerDay;
       r.set_ch(uint8_t(ms / 3'600'000));
       r.set_cl(uint8_t(ms / 60'000 % 60));
@@ -192,7 +191,6 @@ void Machine::Dos(Regs& r) {
     }
     case 0x2B:  // set date: AX=2B01h with CX:DX "DESQ" is DESQview's probe
       r.set_al(0xFF);
-      SafePoint(false);
       break;
     case 0x48: {
       const uint16_t seg = AllocParagraphs(r.bx);
@@ -201,9 +199,9 @@ void Machine::Dos(Regs& r) {
       break;
     }
     case 0x49: FreeParagraphs(r.es); r.flags &= ~kFlagCarry; break;
-    case 0xDC: r.set_al(0); SafePoint(false); break;  // no network: station 0
-    case 0xE4: r.set_al(0); SafePoint(false); break;  // no DoubleDOS
-    default: SafePoint(false); break;
+    case 0xDC: r.set_al(0); break;  // no network: station 0
+    case 0xE4: r.set_al(0); break;  // no DoubleDOS
+    default: break;
   }
 }
 
