@@ -37,18 +37,22 @@ uint64_t LinuxBackend::MonotonicMicros() {
   return uint64_t(ts.tv_sec) * 1'000'000u + uint64_t(ts.tv_nsec) / 1000u;
 }
 
+// Asked at every safe point: the local calendar is worked out once a second.
 LocalTime LinuxBackend::Now() {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm{};
-  localtime_r(&ts.tv_sec, &tm);
-  LocalTime t;
-  t.year = tm.tm_year + 1900;
-  t.month = tm.tm_mon + 1;
-  t.day = tm.tm_mday;
-  t.dayOfWeek = tm.tm_wday;
-  t.microsOfDay = (uint64_t(tm.tm_hour) * 3600 + tm.tm_min * 60 + tm.tm_sec) * 1'000'000u +
-                  uint64_t(ts.tv_nsec) / 1000u;
+  if (ts.tv_sec != nowSecond_) {
+    std::tm tm{};
+    localtime_r(&ts.tv_sec, &tm);
+    nowSecond_ = ts.tv_sec;
+    now_.year = tm.tm_year + 1900;
+    now_.month = tm.tm_mon + 1;
+    now_.day = tm.tm_mday;
+    now_.dayOfWeek = tm.tm_wday;
+    secondMicros_ = (uint64_t(tm.tm_hour) * 3600 + tm.tm_min * 60 + tm.tm_sec) * 1'000'000u;
+  }
+  LocalTime t = now_;
+  t.microsOfDay = secondMicros_ + uint64_t(ts.tv_nsec) / 1000u;
   return t;
 }
 

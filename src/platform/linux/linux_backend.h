@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -85,6 +86,9 @@ class LinuxBackend : public Backend {
   std::deque<uint16_t> keys_;
   bool inputReady_ = true;
   uint64_t lastKeyRead_ = 0, lastPaint_ = 0;
+  time_t nowSecond_ = -1;     // the second now_ and secondMicros_ belong to
+  LocalTime now_;
+  uint64_t secondMicros_ = 0;  // that second's start, in microseconds of the day
   const Machine* unpainted_ = nullptr;  // a frame skipped by the frame rate
   std::string heldConsole_;             // console text written while curses owns the screen
   bool pendingCr_ = false;

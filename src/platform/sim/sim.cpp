@@ -40,17 +40,21 @@ class SimBackend : public pc::Backend {
 
   uint64_t MonotonicMicros() override { return now_; }
 
+  // Asked at every safe point: the calendar date is worked out once a day.
   pc::LocalTime Now() override {
     const uint64_t total = startOfDay_ + now_;
     const uint64_t days = baseDays_ + total / kMicrosPerDay;
-    std::time_t secs = std::time_t(days * 86400 + 43200);
-    std::tm tm{};
-    gmtime_r(&secs, &tm);
-    pc::LocalTime t;
-    t.year = tm.tm_year + 1900;
-    t.month = tm.tm_mon + 1;
-    t.day = tm.tm_mday;
-    t.dayOfWeek = tm.tm_wday;
+    if (days != dateDays_) {
+      std::time_t secs = std::time_t(days * 86400 + 43200);
+      std::tm tm{};
+      gmtime_r(&secs, &tm);
+      date_.year = tm.tm_year + 1900;
+      date_.month = tm.tm_mon + 1;
+      date_.day = tm.tm_mday;
+      date_.dayOfWeek = tm.tm_wday;
+      dateDays_ = days;
+    }
+    pc::LocalTime t = date_;
     t.microsOfDay = total % kMicrosPerDay;
     return t;
   }
@@ -127,6 +131,8 @@ class SimBackend : public pc::Backend {
 
   Options options_;
   uint64_t baseDays_ = 0, startOfDay_ = 0, now_ = 0, lastKeyAt_ = 0;
+  uint64_t dateDays_ = UINT64_MAX;  // the day date_ belongs to
+  pc::LocalTime date_;
   std::deque<Item> script_;
   std::vector<Tone> tones_;
   bool sounding_ = false;
