@@ -4,7 +4,7 @@ namespace netsim {
 
 namespace {
 
-using namespace pc::lines::telnet;
+using namespace codec::telnet;
 
 enum : uint8_t {
   kSignature = 0, kBaudRate = 1, kDataSize = 2, kParity = 3, kStopSize = 4, kControl = 5,

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "codec/telnet.h"
 #include "netsim/world.h"
-#include "platform/linux/lines/telnet.h"
 
 namespace netsim {
 
@@ -34,7 +34,7 @@ class ComPortSession {
   uint8_t ModemState() const;
 
   Line& line_;
-  pc::lines::Telnet telnet_;
+  codec::Telnet telnet_;
   bool rts_ = true;
   bool carrier_ = false;
   bool suspended_ = false;  // the client asked us to hold the data

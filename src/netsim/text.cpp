@@ -1,6 +1,6 @@
 #include "netsim/text.h"
 
-#include "platform/linux/cp437.h"
+#include "codec/cp437.h"
 
 namespace netsim {
 
@@ -31,7 +31,7 @@ bool Utf8ToCp437(std::string_view utf8, std::string& cp437) {
       cp437 += char(cp);
       continue;
     }
-    const int code = pc::host::Cp437FromUnicode(char32_t(cp));
+    const int code = codec::Cp437FromUnicode(char32_t(cp));
     if (code < 0) return false;
     cp437 += char(code);
   }

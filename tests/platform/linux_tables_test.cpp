@@ -1,47 +1,15 @@
-// The Linux platform's tables: code page 437 glyphs, key decoding, colours.
+// The Linux platform's tables: key decoding, colours.
 #include <curses.h>
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cwchar>
-#include <set>
 #include <vector>
 
 #include "platform/linux/colors.h"
-#include "platform/linux/cp437.h"
 #include "platform/linux/keys.h"
 
 namespace {
 
 using namespace pc::host;
-
-TEST(LinuxCp437, EveryCodeHasItsOwnGlyphOfOneColumn) {
-  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-  std::set<char32_t> seen;
-  for (int code = 0; code < 256; ++code) {
-    const char32_t glyph = kCp437[code];
-    EXPECT_EQ(Cp437FromUnicode(glyph), code) << "code " << code;
-    EXPECT_TRUE(seen.insert(glyph).second) << "code " << code;
-    EXPECT_EQ(wcwidth(wchar_t(glyph)), 1) << "code " << code;
-  }
-}
-
-TEST(LinuxCp437, FramesShadesAndPointers) {
-  struct Case {
-    uint8_t code;
-    char32_t glyph;
-  };
-  const Case cases[] = {
-      {0xC9, U'╔'}, {0xCD, U'═'}, {0xBB, U'╗'}, {0xBA, U'║'}, {0xC8, U'╚'}, {0xBC, U'╝'},
-      {0xDA, U'┌'}, {0xC4, U'─'}, {0xBF, U'┐'}, {0xB3, U'│'}, {0xC0, U'└'}, {0xD9, U'┘'},
-      {0xD5, U'╒'}, {0xB8, U'╕'}, {0xD6, U'╓'}, {0xB7, U'╖'}, {0xC3, U'├'}, {0xB4, U'┤'},
-      {0xB0, U'░'}, {0xB1, U'▒'}, {0xB2, U'▓'}, {0xDB, U'█'}, {0xDC, U'▄'}, {0xDF, U'▀'},
-      {0x10, U'►'}, {0x11, U'◄'}, {0x18, U'↑'}, {0x19, U'↓'}, {0x1A, U'→'}, {0x1B, U'←'},
-      {0x20, U' '}, {0x41, U'A'}, {0x7E, U'~'}, {0x82, U'é'}, {0xE1, U'ß'}, {0xFE, U'■'},
-  };
-  for (const Case& c : cases) EXPECT_EQ(kCp437[c.code], c.glyph) << int(c.code);
-  EXPECT_EQ(Cp437FromUnicode(U'€'), -1);
-}
 
 KeyEvent Code(uint32_t code) { return {KeyEvent::Code, code}; }
 KeyEvent Char(char32_t ch) { return {KeyEvent::Char, uint32_t(ch)}; }

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/linux/cp437.h"
+#include "codec/cp437.h"
 
 namespace pc::host {
 
@@ -92,7 +92,7 @@ std::optional<uint16_t> BiosForChar(char32_t ch) {
   for (const CharKey& k : kCharKeys)
     if (k.ch == ch) return k.bios;
   if (ch < 0x80) return uint16_t(ch);
-  const int code = Cp437FromUnicode(ch);
+  const int code = codec::Cp437FromUnicode(ch);
   if (code < 0x80) return std::nullopt;  // no such character, or a control glyph
   return uint16_t(code);
 }

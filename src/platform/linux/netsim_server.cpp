@@ -42,7 +42,7 @@ uint64_t MonotonicMicros() {
 class TelnetStream final : public Stream {
  public:
   explicit TelnetStream(const std::string& address) {
-    using namespace pc::lines::telnet;
+    using namespace codec::telnet;
     telnet_.Accept(kEcho, false, true);
     telnet_.Accept(kSuppressGoAhead, true, true);
     std::string error;
@@ -65,7 +65,7 @@ class TelnetStream final : public Stream {
 
  private:
   pc::lines::Socket socket_;
-  pc::lines::Telnet telnet_;
+  codec::Telnet telnet_;
   std::string data_;
 };
 

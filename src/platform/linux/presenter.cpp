@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/linux/cp437.h"
+#include "codec/cp437.h"
 #include "platform/machine.h"
 
 namespace pc::host {
@@ -104,7 +104,7 @@ KeyEvent Presenter::ReadEvent() {
 
 void Presenter::PutCell(int row, int col, uint16_t cell, const Palette& palette) {
   const CellStyle s = StyleFor(uint8_t(cell >> 8), palette);
-  const wchar_t glyph[2] = {s.blank ? L' ' : wchar_t(kCp437[cell & 0xFF]), 0};
+  const wchar_t glyph[2] = {s.blank ? L' ' : wchar_t(codec::kCp437[cell & 0xFF]), 0};
   attr_t attrs = A_NORMAL;
   if (s.bold) attrs |= A_BOLD;
   if (s.blink) attrs |= A_BLINK;

@@ -5,16 +5,17 @@
 // some servers do not acknowledge every command. Carrier comes from the
 // server's NOTIFY-MODEMSTATE; a server that refuses the option is a plain
 // stream whose carrier is the connection.
-#include "platform/linux/lines/internal.h"
-#include "platform/linux/lines/telnet.h"
-
 #include <chrono>
+
+#include "codec/telnet.h"
+#include "platform/linux/lines/internal.h"
 
 namespace pc::lines {
 
 namespace {
 
-using namespace telnet;
+using codec::Telnet;
+using namespace codec::telnet;
 
 constexpr int kConnectTimeoutMs = 5000;
 constexpr int kNegotiationTimeoutMs = 2000;

@@ -1,6 +1,7 @@
-// The Telnet layer of the RFC 2217 client: the byte stream parser, IAC
-// doubling, and option negotiation by the "Q method" of RFC 1143, so that
-// each side's state of an option is always known and requests never loop.
+// The Telnet layer of both ends of RFC 2217 (the line device's client and
+// the simulated world's server side): the byte stream parser, IAC doubling,
+// and option negotiation by the "Q method" of RFC 1143, so that each side's
+// state of an option is always known and requests never loop.
 #pragma once
 
 #include <array>
@@ -9,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc::lines {
+namespace codec {
 
 namespace telnet {
 inline constexpr uint8_t kSe = 240, kSb = 250, kWill = 251, kWont = 252, kDo = 253, kDont = 254, kIac = 255;
@@ -67,4 +68,4 @@ class Telnet {
   std::string output_;
 };
 
-}  // namespace pc::lines
+}  // namespace codec

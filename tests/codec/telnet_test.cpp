@@ -1,13 +1,13 @@
 // The Telnet layer of the RFC 2217 client: option negotiation by the Q
 // method, IAC doubling, sub-negotiations and CR NUL outside binary mode.
-#include "platform/linux/lines/telnet.h"
+#include "codec/telnet.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using pc::lines::Telnet;
-namespace t = pc::lines::telnet;
+using codec::Telnet;
+namespace t = codec::telnet;
 
 std::string Bytes(std::initializer_list<int> b) {
   std::string s;

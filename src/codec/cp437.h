@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace pc::host {
+namespace codec {
 
 // Every code has its own glyph, so the table can be read both ways. The NUL
 // cell shows as a figure space (a blank of one column); 0xFF is the
@@ -53,4 +53,4 @@ constexpr int Cp437FromUnicode(char32_t ch) {
   return -1;
 }
 
-}  // namespace pc::host
+}  // namespace codec

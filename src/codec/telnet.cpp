@@ -1,6 +1,6 @@
-#include "platform/linux/lines/telnet.h"
+#include "codec/telnet.h"
 
-namespace pc::lines {
+namespace codec {
 
 using namespace telnet;
 
@@ -141,4 +141,4 @@ void Telnet::SendSubnegotiation(uint8_t option, std::string_view payload) {
   output_ += char(kSe);
 }
 
-}  // namespace pc::lines
+}  // namespace codec
