@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "netsim/scenario.h"
-#include "netsim/server.h"
+#include "platform/linux/netsim_server.h"
 #include "netsim/world.h"
 
 namespace {

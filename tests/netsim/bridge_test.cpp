@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "dialogue.h"
-#include "netsim/server.h"
+#include "platform/linux/netsim_server.h"
 
 namespace netsim::testing {
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "netsim/comport.h"
-#include "netsim/server.h"
+#include "platform/linux/netsim_server.h"
 #include "platform/linux/lines/internal.h"
 
 namespace netsim {

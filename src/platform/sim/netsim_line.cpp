@@ -1,9 +1,5 @@
 #include "platform/sim/netsim_line.h"
 
-#include <map>
-
-#include "netsim/server.h"
-
 namespace pc {
 
 NetsimLine::NetsimLine(std::shared_ptr<netsim::World> world)
@@ -31,20 +27,6 @@ uint64_t NetsimLine::MicrosToNextEvent(uint64_t nowMicros) {
   const uint64_t next = world_->NextEventMicros();
   if (next == UINT64_MAX) return UINT64_MAX;
   return next > nowMicros ? next - nowMicros : 0;
-}
-
-// The ports of one program that name the same scenario share one world.
-std::unique_ptr<LineDevice> OpenSimWorldLine(const std::string& scenarioFile, std::string& error) {
-  static std::map<std::string, std::weak_ptr<netsim::World>> worlds;
-  std::shared_ptr<netsim::World> world = worlds[scenarioFile].lock();
-  if (!world) {
-    netsim::Scenario scenario = netsim::DefaultScenario();
-    if (!scenarioFile.empty() && !netsim::LoadScenario(scenarioFile, scenario, error)) return nullptr;
-    world = std::make_shared<netsim::World>(std::move(scenario));
-    world->SetConnector(netsim::ConnectTcp);
-    worlds[scenarioFile] = world;
-  }
-  return std::make_unique<NetsimLine>(world);
 }
 
 }  // namespace pc

@@ -1,5 +1,5 @@
-// The simulated world as a line device in this process: "sim:" and
-// "sim:FILE" on Linux, and a line factory that wires a test's simulated PC
+// The simulated world as a line device in this process (behind "sim:" and
+// "sim:FILE" on Linux), and a line factory that wires a test's simulated PC
 // to a world. The world moves with the platform's time (Advance), and the
 // device tells when its next event is due, so a PC in virtual time jumps
 // straight to it.
