@@ -6,10 +6,13 @@
 #include "forms/fields.h"
 #include "forms/text.h"
 #include "platform/pc.h"
+#include "screen/attr.h"
 #include "screen/textout.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-#include "serial/clock.h"
+#include "serial/files.h"
+#include "serial/keys.h"
+#include "serial/tunes.h"
 #include "shell/flags.h"
 
 namespace config {
@@ -80,8 +83,8 @@ void CreateThroughEditor() {
 }
 
 void DrawEditor() {
-  screen::OpenWindow(1, 1, 25, 80, serial::MakeAttr(0, uint8_t(Colors.Interior)),
-                     serial::MakeAttr(0, uint8_t(Colors.Border)), 10, 6);
+  screen::OpenWindow(1, 1, 25, 80, screen::MakeAttr(0, uint8_t(Colors.Interior)),
+                     screen::MakeAttr(0, uint8_t(Colors.Border)), 10, 6);
   screen::WriteFrameText(screen::kEdgeTop, screen::kAlignCentre, ColorAttr(Colors.Title),
                          "\x10 Window Title \x11");
   screen::SetCursorHidden(0);

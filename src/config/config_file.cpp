@@ -2,7 +2,7 @@
 
 #include "config/user_config.h"
 #include "platform/pc.h"
-#include "serial/clock.h"
+#include "serial/files.h"
 
 namespace config {
 namespace {

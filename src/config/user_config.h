@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "serial/clock.h"
+#include "serial/files.h"
 
 namespace config {
 

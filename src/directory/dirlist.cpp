@@ -6,7 +6,7 @@
 
 #include "forms/exits.h"
 #include "forms/fields.h"
-#include "serial/clock.h"
+#include "serial/tunes.h"
 
 namespace directory {
 

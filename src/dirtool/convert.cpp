@@ -12,7 +12,8 @@
 #include "platform/pc.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-#include "serial/clock.h"
+#include "serial/keys.h"
+#include "serial/tunes.h"
 
 namespace dirtool {
 

@@ -4,7 +4,7 @@
 #include "forms/text.h"
 #include "forms/text_edit.h"
 #include "screen/video.h"
-#include "serial/clock.h"
+#include "serial/keys.h"
 
 namespace dirtool {
 

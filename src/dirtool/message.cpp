@@ -4,7 +4,7 @@
 #include "dirtool/toolscreen.h"
 #include "platform/pc.h"
 #include "screen/windows.h"
-#include "serial/clock.h"
+#include "serial/keys.h"
 
 namespace dirtool {
 

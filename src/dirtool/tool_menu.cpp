@@ -3,7 +3,8 @@
 #include "dirtool/toolscreen.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-#include "serial/clock.h"
+#include "serial/keys.h"
+#include "serial/tunes.h"
 
 namespace dirtool {
 

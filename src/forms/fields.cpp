@@ -3,9 +3,12 @@
 #include "forms/text.h"
 #include "forms/text_edit.h"
 #include "platform/pc.h"
+#include "screen/bios_video.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-#include "serial/clock.h"
+#include "serial/keys.h"
+#include "serial/ticks.h"
+#include "serial/tunes.h"
 #include "shell/flags.h"
 
 namespace forms {
@@ -122,8 +125,8 @@ std::string MaskedText(const std::string& text) {
 void EditTextField(int row, int col, int width, std::string& text, int attr, FieldEcho echo) {
   if (width < 1) return;
   TextEdit e{PadTo(text, size_t(width)), size_t(width)};
-  e.insertCursor = serial::SetInsertCursor;
-  e.normalCursor = serial::SetNormalCursor;
+  e.insertCursor = screen::SetInsertCursor;
+  e.normalCursor = screen::SetNormalCursor;
   screen::GotoRC(row, col);
   EditOutcome outcome;
   do {
@@ -132,7 +135,7 @@ void EditTextField(int row, int col, int width, std::string& text, int attr, Fie
     screen::WriteAt(row, col, attr, echo == FieldEcho::Masked ? MaskedText(shown) : shown);
     screen::GotoRC(row, col + int(e.p));
   } while (outcome == EditOutcome::Continue);
-  serial::SetNormalCursor();
+  screen::SetNormalCursor();
   if (outcome == EditOutcome::Take) text = TrimEndTo(e.buffer, e.width);
 }
 

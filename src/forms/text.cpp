@@ -1,6 +1,6 @@
 #include "forms/text.h"
 
-#include "serial/clock.h"
+#include "serial/upper_case.h"
 
 namespace forms {
 

@@ -1,6 +1,7 @@
 #include "forms/text_edit.h"
 
-#include "serial/clock.h"
+#include "serial/keys.h"
+#include "serial/tunes.h"
 
 namespace forms {
 namespace {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "screen/attr.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-#include "serial/clock.h"
+#include "serial/keys.h"
+#include "serial/tunes.h"
 #include "shell/flags.h"
 
 namespace screen {
@@ -70,7 +72,7 @@ int Choose(const MenuRecord& m, int highlight) {
 char RunMenu(const MenuRecord& menu) {
   MenuRecord m = menu;
   m.ItemCount = std::clamp(m.ItemCount, 1, kMenuMaxItems);
-  int highlight = serial::MakeAttr(m.HighlightBack, m.HighlightFore);
+  int highlight = screen::MakeAttr(m.HighlightBack, m.HighlightFore);
   if (shell::Monochrome) {
     highlight = kMonoHighlight;
     m.ItemAttr = m.BorderAttr = m.TitleAttr = kMonoAttr;

@@ -4,7 +4,7 @@
 
 #include "platform/pc.h"
 #include "screen/cells.h"
-#include "serial/clock.h"
+#include "serial/tunes.h"
 
 namespace screen {
 

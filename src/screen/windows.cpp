@@ -8,7 +8,7 @@
 #include "platform/pc.h"
 #include "screen/cells.h"
 #include "screen/textout.h"
-#include "serial/clock.h"
+#include "serial/keys.h"
 
 namespace screen {
 

@@ -4,11 +4,12 @@
 
 #include "config/color_config.h"
 #include "forms/text.h"
+#include "screen/attr.h"
 #include "scriptgen/generator.h"
 #include "screen/textout.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-#include "serial/clock.h"
+#include "serial/keys.h"
 #include "shell/flags.h"
 
 namespace scriptgen {
@@ -45,8 +46,8 @@ void FreshPage() {
 }
 
 void OpenDialog() {
-  screen::OpenWindow(8, 5, 9, 70, serial::MakeAttr(0, uint8_t(config::Colors.Interior)),
-                     serial::MakeAttr(0, uint8_t(config::Colors.Border)), 10, 6);
+  screen::OpenWindow(8, 5, 9, 70, screen::MakeAttr(0, uint8_t(config::Colors.Interior)),
+                     screen::MakeAttr(0, uint8_t(config::Colors.Border)), 10, 6);
   screen::WriteFrameText(screen::kEdgeTop, screen::kAlignCentre, shell::ColorTable[12], "\x10 ZOLTGEN \x11");
   screen::SetCursorHidden(kHideCursor);
   screen::TextWriteLn();

@@ -11,8 +11,9 @@
 #include "platform/pc.h"
 #include "screen/ansi.h"
 #include "screen/textout.h"
-#include "serial/clock.h"
 #include "serial/driver.h"
+#include "serial/keys.h"
+#include "serial/ticks.h"
 
 namespace serial {
 

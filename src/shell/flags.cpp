@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/pc.h"
-#include "serial/clock.h"
+#include "serial/upper_case.h"
 
 namespace shell {
 

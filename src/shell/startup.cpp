@@ -4,12 +4,15 @@
 #include "config/user_config.h"
 #include "forms/exits.h"
 #include "platform/pc.h"
+#include "screen/attr.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-#include "serial/clock.h"
 #include "serial/driver.h"
+#include "serial/keys.h"
+#include "serial/multitasker.h"
 #include "serial/reply.h"
 #include "screen/textout.h"
+#include "serial/ticks.h"
 #include "shell/flags.h"
 
 namespace shell {
@@ -92,8 +95,8 @@ constexpr const char* kPortNotOpened[] = {
 // program goes on with the line closed.
 void OpenSerialPort() {
   if (serial::OpenConfiguredPort()) return;
-  screen::OpenWindow(8, 12, 9, 56, serial::MakeAttr(0, uint8_t(config::Colors.Interior)),
-                     serial::MakeAttr(0, uint8_t(config::Colors.Border)), 10, 6);
+  screen::OpenWindow(8, 12, 9, 56, screen::MakeAttr(0, uint8_t(config::Colors.Interior)),
+                     screen::MakeAttr(0, uint8_t(config::Colors.Border)), 10, 6);
   for (const char* line : kPortNotOpened) screen::TextWriteLn(line);
   serial::GetKey();
   screen::CloseWindow();

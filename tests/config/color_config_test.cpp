@@ -7,7 +7,7 @@
 
 #include "config/color_config.h"
 #include "config_fixture.h"
-#include "serial/clock.h"
+#include "serial/keys.h"
 #include "shell/flags.h"
 
 namespace {

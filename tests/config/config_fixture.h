@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "serial/keys.h"
 #include "../forms/form_fixture.h"
 #include "config/color_config.h"
 #include "config/user_config.h"
-#include "serial/clock.h"
 
 namespace config_test {
 

@@ -10,8 +10,8 @@
 #include "config/user_config.h"
 #include "config_fixture.h"
 #include "platform/pc.h"
-#include "serial/clock.h"
 #include "serial/driver.h"
+#include "serial/keys.h"
 #include "shell/flags.h"
 
 namespace {

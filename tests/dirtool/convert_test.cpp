@@ -13,7 +13,7 @@
 #include "dirtool/zolttool.h"
 #include "forms/text.h"
 #include "platform/sim/sim.h"
-#include "serial/clock.h"
+#include "serial/keys.h"
 
 namespace dirtool {
 namespace {

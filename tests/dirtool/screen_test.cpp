@@ -10,7 +10,7 @@
 #include "platform/sim/sim.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-#include "serial/clock.h"
+#include "serial/keys.h"
 
 namespace dirtool {
 namespace {

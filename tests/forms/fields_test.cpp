@@ -9,7 +9,8 @@
 
 #include "form_fixture.h"
 #include "platform/pc.h"
-#include "serial/clock.h"
+#include "serial/keys.h"
+#include "serial/ticks.h"
 
 namespace {
 

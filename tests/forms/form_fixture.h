@@ -12,7 +12,6 @@
 #include "platform/sim/sim.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-#include "serial/clock.h"
 #include "shell/flags.h"
 #include "../support/boot.h"
 

@@ -16,7 +16,7 @@
 #include "platform/sim/sim.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-#include "serial/clock.h"
+#include "serial/keys.h"
 #include "shell/flags.h"
 #include "../support/boot.h"
 

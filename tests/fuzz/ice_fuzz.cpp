@@ -8,7 +8,7 @@
 #include "dirtool/ice.h"
 #include "dirtool/zolttool.h"
 #include "platform/sim/sim.h"
-#include "serial/clock.h"
+#include "serial/keys.h"
 
 namespace {
 

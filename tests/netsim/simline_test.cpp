@@ -12,9 +12,9 @@
 #include "screen/ansi.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-#include "serial/clock.h"
 #include "serial/driver.h"
 #include "serial/reply.h"
+#include "serial/ticks.h"
 #include "shell/flags.h"
 #include "../support/boot.h"
 

@@ -9,7 +9,7 @@
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "screen_fixture.h"
-#include "serial/clock.h"
+#include "serial/keys.h"
 #include "shell/flags.h"
 #include "shell/main_menu.h"
 

@@ -9,7 +9,7 @@
 #include "config/user_config.h"
 #include "platform/sim/sim.h"
 #include "scriptgen/generator.h"
-#include "serial/clock.h"
+#include "serial/keys.h"
 
 namespace scriptgen {
 namespace {

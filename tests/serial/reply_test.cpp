@@ -12,8 +12,8 @@
 #include "screen/textout.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-#include "serial/clock.h"
 #include "serial/driver.h"
+#include "serial/keys.h"
 #include "shell/flags.h"
 #include "../support/boot.h"
 

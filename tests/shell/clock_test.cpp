@@ -7,7 +7,14 @@
 
 #include "platform/pc.h"
 #include "platform/sim/sim.h"
-#include "serial/clock.h"
+#include "screen/attr.h"
+#include "screen/bios_video.h"
+#include "serial/files.h"
+#include "serial/keys.h"
+#include "serial/multitasker.h"
+#include "serial/ticks.h"
+#include "serial/tunes.h"
+#include "serial/upper_case.h"
 
 namespace {
 
@@ -121,11 +128,11 @@ TEST(Clock, GetKeyGivesCharactersAndExtendedKeys) {
 }
 
 TEST(Clock, MakeAttrNeverBlinks) {
-  EXPECT_EQ(serial::MakeAttr(15, 0), 0x70);
-  EXPECT_EQ(serial::MakeAttr(1, 15), 0x1F);
-  EXPECT_EQ(serial::MakeAttr(0, 3), 0x03);
-  EXPECT_EQ(serial::MakeAttr(8, 15), 0x0F);
-  EXPECT_EQ(serial::MakeAttr(7, 15), 0x7F);
+  EXPECT_EQ(screen::MakeAttr(15, 0), 0x70);
+  EXPECT_EQ(screen::MakeAttr(1, 15), 0x1F);
+  EXPECT_EQ(screen::MakeAttr(0, 3), 0x03);
+  EXPECT_EQ(screen::MakeAttr(8, 15), 0x0F);
+  EXPECT_EQ(screen::MakeAttr(7, 15), 0x7F);
 }
 
 TEST(Clock, UpperCaseInPlaceChangesOnlyLatinLetters) {
@@ -230,9 +237,9 @@ TEST(Clock, CursorShapesFollowTheDisplay) {
     sim::Options o;
     o.videoMode = mode;
     sim::Pc pc(o);
-    serial::SetInsertCursor();
+    screen::SetInsertCursor();
     EXPECT_EQ(pc::PeekW(0x40, 0x60), mode == 7 ? 0x070C : 0x0207) << int(mode);
-    serial::SetNormalCursor();
+    screen::SetNormalCursor();
     EXPECT_EQ(pc::PeekW(0x40, 0x60), mode == 7 ? 0x0B0C : 0x0607) << int(mode);
   }
 }

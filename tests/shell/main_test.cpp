@@ -11,8 +11,9 @@
 #include "platform/sim/sim.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-#include "serial/clock.h"
 #include "serial/driver.h"
+#include "serial/files.h"
+#include "serial/keys.h"
 #include "shell/flags.h"
 #include "shell/program.h"
 

@@ -5,9 +5,9 @@
 #include "screen/ansi.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-#include "serial/clock.h"
 #include "serial/driver.h"
 #include "serial/reply.h"
+#include "serial/ticks.h"
 #include "shell/flags.h"
 
 namespace test_support {
