@@ -1,6 +1,5 @@
 #include "forms/exits.h"
 
-#include "config/user_config.h"
 #include "platform/pc.h"
 #include "screen/textout.h"
 #include "screen/video.h"
@@ -10,6 +9,8 @@
 namespace forms {
 
 namespace {
+
+void (*g_closeConfigFile)() = nullptr;
 
 // The port goes back as it was found, hung up unless the communications
 // program is to keep the line ("-D"); what still arrives is discarded. A
@@ -32,8 +33,10 @@ void ExitProgram() {
 }
 
 void ExitClosingConfig() {
-  config::CloseCfgFile();
+  if (g_closeConfigFile) g_closeConfigFile();
   ExitProgram();
 }
+
+void SetConfigFileCloser(void (*close)()) { g_closeConfigFile = close; }
 
 }  // namespace forms

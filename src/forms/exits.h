@@ -13,4 +13,9 @@ namespace forms {
 // ExitProgram.
 [[noreturn]] void ExitClosingConfig();
 
+// How ExitClosingConfig closes the user configuration file. The
+// configuration sits above the forms, so each program's start-up sets it;
+// until then nothing is closed.
+void SetConfigFileCloser(void (*close)());
+
 }  // namespace forms

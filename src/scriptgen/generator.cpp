@@ -73,6 +73,7 @@ void StartUp() {
   screen::InitVideo();
   screen::InitWindows(3, false);
   screen::InstallWindowErrorReporter();
+  forms::SetConfigFileCloser(config::CloseCfgFile);
   screen::SetFatalExit(forms::ExitClosingConfig);
   ClearScreen();
   shell::SetFlagDefaults();

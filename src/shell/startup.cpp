@@ -24,6 +24,7 @@ namespace {
 // multitasker, found at the first time slice given up.
 void InitSubsystems() {
   screen::InitVideo();
+  forms::SetConfigFileCloser(config::CloseCfgFile);
   screen::SetFatalExit(forms::ExitClosingConfig);
   screen::InstallWindowErrorReporter();
   serial::MultitaskerKind = serial::kMultitaskerUnknown;

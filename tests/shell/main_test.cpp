@@ -226,6 +226,7 @@ TEST(Zolt206Exits, ExitClosingConfigClosesTheConfigurationFileFirst) {
   sim::Pc pc;
   screen::InitVideo();
   screen::InitWindows(0, false);
+  forms::SetConfigFileCloser(config::CloseCfgFile);  // as the start-up does
   pc.WriteFile("ZOLT206.CFG", std::string(config::kUserConfigSize, ' '));
   ASSERT_EQ(serial::OpenFileChecked(config::CfgFile, serial::kOpenForReading, 1), 0);
   EXPECT_EQ(pc.Run(forms::ExitClosingConfig), 0);
