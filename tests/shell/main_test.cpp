@@ -2,8 +2,8 @@
 // PC.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "config/color_config.h"
 #include "config/user_config.h"
@@ -16,6 +16,7 @@
 #include "serial/keys.h"
 #include "shell/flags.h"
 #include "shell/program.h"
+#include "support/zolt206_harness.h"
 
 namespace {
 
@@ -27,141 +28,117 @@ constexpr uint16_t kDown = serial::kKeyDown;
 // at column 26.
 constexpr int kMenuRow = 8, kItemCol = 26;
 
-class Zolt206 : public ::testing::Test {
+class Zolt206 : public test_support::Zolt206Test {
  protected:
   void Boot(std::vector<std::string> args = {}, bool withConfigFiles = true, uint8_t mode = 3) {
-    sim::Options o;
-    o.args = std::move(args);
-    o.videoMode = mode;
-    o.stallLimitMicros = 2'000'000;
-    pc_.reset();  // the old machine stops being current before the new one starts
-    pc_ = std::make_unique<sim::Pc>(o);
-    line_ = std::make_shared<sim::TestLine::State>();
-    pc_->SetLineFactory([line = line_](int com) -> std::unique_ptr<pc::LineDevice> {
-      if (com != 1) return nullptr;
-      return std::make_unique<sim::TestLine>(line);
-    });
-    if (withConfigFiles) WriteConfigFiles();
+    test_support::BootOptions o;
+    o.pc.args = std::move(args);
+    o.pc.videoMode = mode;
+    if (!withConfigFiles) o.cfg = o.clr = std::nullopt;
+    Zolt206Test::Boot(o);
   }
 
-  void WriteConfigFiles() {
-    config::SetUserDefaults();
-    const auto cfg = config::EncodeUserConfig(config::Cfg);
-    pc_->WriteFile("ZOLT206.CFG", std::string(cfg.begin(), cfg.end()));
-    const auto clr = config::EncodeColorConfig(config::ColorConfig{});
-    pc_->WriteFile("ZOLT206.CLR", std::string(clr.begin(), clr.end()));
-  }
+  uint8_t ItemAttr(int item) { return pc().Attr(kMenuRow + item, kItemCol); }
 
-  // Runs the program on the scripted keys; the exit code if it ended.
-  std::optional<int> Run() { return pc_->Run(shell::Zolt206Main); }
-
-  // Runs until the program waits for a key the script does not hold.
-  void RunUntilWaiting() {
-    try {
-      Run();
-      ADD_FAILURE() << "the program ended";
-    } catch (const sim::Stalled&) {
-    }
-  }
-
-  std::string ItemText(int item) const { return pc_->Row(kMenuRow + item).substr(kItemCol - 1, 27); }
-  uint8_t ItemAttr(int item) const { return pc_->Attr(kMenuRow + item, kItemCol); }
-
-  bool MenuShown() const {
-    return pc_->Row(kMenuRow).find("\x10ZOLT206 Main Menu\x11") != std::string::npos;
-  }
-
-  std::unique_ptr<sim::Pc> pc_;
-  std::shared_ptr<sim::TestLine::State> line_;  // COM1, without carrier
+  bool MenuShown() { return ScreenShows("\x10ZOLT206 Main Menu\x11"); }
 };
 
 TEST_F(Zolt206, ShowsTheMainMenuAndMovesTheBarWithWrap) {
   Boot();
-  pc_->Keys({kDown, kDown, kUp, kUp, kUp});
+  pc().Keys({kDown, kDown, kUp, kUp, kUp});
   RunUntilWaiting();
-  ASSERT_TRUE(MenuShown()) << pc_->Screen();
-  EXPECT_EQ(ItemText(1), "   City Dialer             ");
-  EXPECT_EQ(ItemText(6), "  cOlor Configuration      ");
-  EXPECT_EQ(ItemText(7), "   Exit                    ");
-  EXPECT_EQ(ItemAttr(7), 0x1F);  // Up from the first item wrapped to Exit
-  for (int i = 1; i <= 6; ++i) EXPECT_EQ(ItemAttr(i), 12) << i;
-  EXPECT_FALSE(pc_->CursorVisible());
+  ExpectScreen(kMenuRow, 24, {
+      "┌─────►ZOLT206 Main Menu◄─────┐",
+      "│    City Dialer              │",
+      "│    BBS Dialer               │",
+      "│    Direct Connect Dialer    │",
+      "│    Terminal                 │",
+      "│    User Configuration       │",
+      "│   cOlor Configuration       │",
+      "│    Exit                     │",
+      "└─────────────────────────────┘",
+  });
+  // Up from the first item wrapped to Exit.
+  ExpectAttrs(kMenuRow + 1, kItemCol, {
+      "rrrrrrrrrrrrrrrrrrrrrrrrrrr",
+      "rrrrrrrrrrrrrrrrrrrrrrrrrrr",
+      "rrrrrrrrrrrrrrrrrrrrrrrrrrr",
+      "rrrrrrrrrrrrrrrrrrrrrrrrrrr",
+      "rrrrrrrrrrrrrrrrrrrrrrrrrrr",
+      "rrrrrrrrrrrrrrrrrrrrrrrrrrr",
+      "BBBBBBBBBBBBBBBBBBBBBBBBBBB",
+  }, {{'r', 12}, {'B', 0x1F}});
+  EXPECT_FALSE(pc().CursorVisible());
 }
 
 TEST_F(Zolt206, ExitEndsWithCodeZeroAndACyanClearedScreenWithCursor) {
   Boot();
-  pc_->Keys({kDown, 'e'});
-  EXPECT_EQ(Run(), 0);
-  for (int row = 1; row <= 25; ++row)
-    for (int col = 1; col <= 80; ++col) {
-      ASSERT_EQ(pc_->Char(row, col), ' ') << row << "," << col;
-      ASSERT_EQ(pc_->Attr(row, col), 3) << row << "," << col;
-    }
-  EXPECT_TRUE(pc_->CursorVisible());
-  EXPECT_TRUE(line_->released);
-  EXPECT_FALSE(line_->releasedWithDtr);  // hung up
+  pc().Keys({kDown, 'e'});
+  EXPECT_EQ(RunToEnd(), 0);
+  ExpectScreen(1, 1, test_support::Texts(25, std::string(80, ' ')));
+  ExpectAttrs(1, 1, test_support::Texts(25, std::string(80, 'c')), {{'c', 3}});
+  EXPECT_TRUE(pc().CursorVisible());
+  EXPECT_TRUE(line().released);
+  EXPECT_FALSE(line().releasedWithDtr);  // hung up
 }
 
 TEST_F(Zolt206, ExitAfterDashDKeepsTheLineUp) {
   Boot({"-d"});
-  pc_->Key('E');
-  EXPECT_EQ(Run(), 0);
-  EXPECT_TRUE(line_->released);
-  EXPECT_TRUE(line_->releasedWithDtr);
+  pc().Key('E');
+  EXPECT_EQ(RunToEnd(), 0);
+  EXPECT_TRUE(line().released);
+  EXPECT_TRUE(line().releasedWithDtr);
 }
 
 TEST_F(Zolt206, EnterOnTheBarChoosesExit) {
   Boot();
-  pc_->Keys({kUp, serial::kKeyEnter});
-  EXPECT_EQ(Run(), 0);
+  pc().Keys({kUp, serial::kKeyEnter});
+  EXPECT_EQ(RunToEnd(), 0);
 }
 
 TEST_F(Zolt206, ItemsWithoutTheirScreensAndTheEditorsReturnToTheMenu) {
   Boot();
-  pc_->Keys({'C', 'b', 'D', 't', 'U', kEsc, 'o', kEsc});
+  pc().Keys({'C', 'b', 'D', 't', 'U', kEsc, 'o', kEsc});
   RunUntilWaiting();
-  EXPECT_TRUE(MenuShown()) << pc_->Screen();
+  EXPECT_TRUE(MenuShown()) << ScreenDump();
   EXPECT_EQ(ItemAttr(1), 0x1F);  // a new menu, bar on its first item
-  EXPECT_EQ(pc_->ReadFile("ZOLT206.CFG").size(), config::kUserConfigSize);
+  EXPECT_EQ(pc().ReadFile("ZOLT206.CFG").size(), config::kUserConfigSize);
 }
 
 TEST_F(Zolt206, EditingTheUserConfigurationRestartsThePort) {
   Boot();
-  pc_->Keys({'U'});
-  pc_->Type("11\r2400\r");  // item 11, Baud
-  pc_->Keys({kEsc});
+  pc().Keys({'U'});
+  pc().Type("11\r2400\r");  // item 11, Baud
+  pc().Keys({kEsc});
   RunUntilWaiting();
-  ASSERT_TRUE(MenuShown()) << pc_->Screen();
-  EXPECT_EQ(line_->settings.baud, 2400u);
+  ASSERT_TRUE(MenuShown()) << ScreenDump();
+  EXPECT_EQ(line().settings.baud, 2400u);
   config::Cfg = config::DecodeUserConfig(
-      reinterpret_cast<const uint8_t*>(pc_->ReadFile("ZOLT206.CFG").data()));
+      reinterpret_cast<const uint8_t*>(pc().ReadFile("ZOLT206.CFG").data()));
   EXPECT_EQ(config::Cfg.Baud, 2400);
 }
 
 TEST_F(Zolt206, AFreshFolderAsksForTheUserThenTheColourConfiguration) {
   Boot({}, false);
   RunUntilWaiting();
-  EXPECT_NE(pc_->Screen().find("User configuration file does not exist"), std::string::npos)
-      << pc_->Screen();
+  EXPECT_TRUE(ScreenShows("User configuration file does not exist")) << ScreenDump();
 
   Boot({}, false);
-  pc_->Keys({' ', kEsc});
+  pc().Keys({' ', kEsc});
   RunUntilWaiting();
-  EXPECT_NE(pc_->Screen().find("Color configuration file does not exist"), std::string::npos)
-      << pc_->Screen();
+  EXPECT_TRUE(ScreenShows("Color configuration file does not exist")) << ScreenDump();
 
   Boot({}, false);
-  pc_->Keys({' ', kEsc, ' ', kEsc, 'E'});
-  EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(pc_->ReadFile("ZOLT206.CFG").size(), config::kUserConfigSize);
-  EXPECT_EQ(pc_->ReadFile("ZOLT206.CLR").size(), config::kColorConfigSize);
+  pc().Keys({' ', kEsc, ' ', kEsc, 'E'});
+  EXPECT_EQ(RunToEnd(), 0);
+  EXPECT_EQ(pc().ReadFile("ZOLT206.CFG").size(), config::kUserConfigSize);
+  EXPECT_EQ(pc().ReadFile("ZOLT206.CLR").size(), config::kColorConfigSize);
 }
 
 TEST_F(Zolt206, OptionIOpensTheUserEditorThoughTheFileExists) {
   Boot({"-i"});
   RunUntilWaiting();
-  EXPECT_NE(pc_->Screen().find("User configuration file does not exist"), std::string::npos)
-      << pc_->Screen();
+  EXPECT_TRUE(ScreenShows("User configuration file does not exist")) << ScreenDump();
 }
 
 TEST_F(Zolt206, OptionsSetTheFlagsAndMDrawsTheMenuInMonochrome) {
@@ -171,7 +148,7 @@ TEST_F(Zolt206, OptionsSetTheFlagsAndMDrawsTheMenuInMonochrome) {
   EXPECT_TRUE(shell::IgnoreCarrier);
   EXPECT_TRUE(shell::Returning);
   EXPECT_FALSE(shell::AutoDial);
-  ASSERT_TRUE(MenuShown()) << pc_->Screen();
+  ASSERT_TRUE(MenuShown()) << ScreenDump();
   EXPECT_EQ(ItemAttr(1), 0x70);
   EXPECT_EQ(ItemAttr(2), 3);
   EXPECT_EQ(shell::ColorTable[14], 14);  // the colour table follows the BIOS only
@@ -181,7 +158,7 @@ TEST_F(Zolt206, OptionsSetTheFlagsAndMDrawsTheMenuInMonochrome) {
 TEST_F(Zolt206, AMonochromeDisplayGivesMonochromeColours) {
   Boot({}, true, 7);
   RunUntilWaiting();
-  ASSERT_TRUE(MenuShown()) << pc_->Screen();
+  ASSERT_TRUE(MenuShown()) << ScreenDump();
   EXPECT_EQ(ItemAttr(1), 0x70);
   EXPECT_EQ(shell::ColorTable[12], 3);
   EXPECT_EQ(shell::FieldAttr, 0x70);

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace sim {
@@ -60,13 +61,14 @@ class SimBackend : public pc::Backend {
   }
 
   std::optional<uint16_t> PollKey() override {
-    while (!script_.empty() && script_.front().isPause) {
+    if (inChild_) return std::nullopt;
+    while (!script_.empty() && script_.front().kind == Item::Pause) {
       Item& p = script_.front();
       if (!p.pauseStarted) { p.pauseStarted = true; p.pauseUntil = now_ + p.pauseMicros; }
       if (now_ < p.pauseUntil) return std::nullopt;
       script_.pop_front();
     }
-    if (script_.empty()) return std::nullopt;
+    if (script_.empty() || script_.front().kind != Item::Key) return std::nullopt;
     const uint16_t code = script_.front().bios;
     script_.pop_front();
     lastKeyAt_ = now_;
@@ -79,6 +81,14 @@ class SimBackend : public pc::Backend {
   void Idle(uint64_t maxMicros, const std::vector<int>&) override {
     const uint64_t step = maxMicros == 0 ? 1 : maxMicros;
     now_ += step;
+    if (inChild_) return;
+    if (!script_.empty() && script_.front().kind == Item::Check) {
+      const std::function<void()> check = std::move(script_.front().check);
+      script_.pop_front();
+      lastKeyAt_ = now_;
+      check();
+      return;
+    }
     if (KeysLeft() == 0 && now_ - lastKeyAt_ > options_.stallLimitMicros) throw Stalled{now_};
   }
 
@@ -97,25 +107,34 @@ class SimBackend : public pc::Backend {
   std::string RootDirectory() override { return dir_; }
   int MaxOpenFiles() override { return maxOpenFiles_; }
   std::vector<std::string> Args() override { return options_.args; }
-  // No environment and no other programs on the simulated PC.
-  std::string GetEnv(std::string_view) override { return std::string(); }
-  int Exec(std::string_view, std::string_view) override { return -1; }
+  std::string GetEnv(std::string_view name) override {
+    const auto it = env_.find(name);
+    return it == env_.end() ? std::string() : it->second;
+  }
+  int Exec(std::string_view program, std::string_view commandLine) override {
+    execCalls_.push_back({std::string(program), std::string(commandLine)});
+    return execHook_ ? execHook_(execCalls_.back()) : -1;
+  }
   void ConsoleWrite(std::string_view text) override { console_.append(text); }
   [[noreturn]] void Terminate(int exitCode) override { throw pc::ProgramEnded{exitCode}; }
 
   // Test side.
   struct Item {
-    bool isPause = false;
+    enum Kind : uint8_t { Key, Pause, Check } kind = Key;
     uint16_t bios = 0;
     uint64_t pauseMicros = 0;
     bool pauseStarted = false;
     uint64_t pauseUntil = 0;
+    std::function<void()> check;
   };
-  void AddKey(uint16_t key) { script_.push_back({false, BiosCode(key), 0, false, 0}); }
-  void AddPause(uint64_t micros) { script_.push_back({true, 0, micros, false, 0}); }
+  void AddKey(uint16_t key) { script_.push_back({Item::Key, BiosCode(key), 0, false, 0, {}}); }
+  void AddPause(uint64_t micros) { script_.push_back({Item::Pause, 0, micros, false, 0, {}}); }
+  void AddCheck(std::function<void()> check) {
+    script_.push_back({Item::Check, 0, 0, false, 0, std::move(check)});
+  }
   size_t KeysLeft() const {
     size_t n = 0;
-    for (const Item& i : script_) n += !i.isPause;
+    for (const Item& i : script_) n += i.kind == Item::Key;
     return n;
   }
   void Advance(uint64_t micros) { now_ += micros; }
@@ -140,6 +159,10 @@ class SimBackend : public pc::Backend {
   LineFactory lineFactory_;
   int maxOpenFiles_ = 15;
   std::string console_;
+  std::map<std::string, std::string, std::less<>> env_;
+  ExecHook execHook_;
+  std::vector<ExecCall> execCalls_;
+  bool inChild_ = false;  // a child program runs: no keys, no checks, no stall
 };
 
 Pc::Pc(Options options)
@@ -162,6 +185,7 @@ void Pc::Type(std::string_view text) {
   for (unsigned char c : text) backend_->AddKey(c);
 }
 void Pc::Pause(uint32_t ms) { backend_->AddPause(uint64_t(ms) * 1000); }
+void Pc::Check(std::function<void()> check) { backend_->AddCheck(std::move(check)); }
 size_t Pc::KeysLeft() const { return backend_->KeysLeft(); }
 
 uint64_t Pc::Micros() const { return backend_->now_; }
@@ -170,6 +194,8 @@ void Pc::SetTimeOfDay(int hour, int minute, int second, int ms) {
   backend_->SetTimeOfDay((uint64_t(hour) * 3600 + minute * 60 + second) * 1'000'000ull + ms * 1000ull);
 }
 
+int Pc::Rows() const { return machine_->Rows(); }
+int Pc::Cols() const { return machine_->Cols(); }
 uint8_t Pc::Char(int row, int col) const {
   const pc::Machine& m = *machine_;
   return m.memory()[pc::Linear(m.ActivePageSegment(), 0) + ((row - 1) * m.Cols() + (col - 1)) * 2];
@@ -214,6 +240,18 @@ bool Pc::Exists(std::string_view name) const { return fs::exists(Path(name)); }
 void Pc::SetLineFactory(LineFactory factory) { backend_->lineFactory_ = std::move(factory); }
 void Pc::SetMaxOpenFiles(int n) { backend_->maxOpenFiles_ = n; }
 const std::string& Pc::Console() const { return backend_->console_; }
+
+void Pc::SetEnv(std::string name, std::string value) { backend_->env_[std::move(name)] = std::move(value); }
+void Pc::OnExec(ExecHook hook) { backend_->execHook_ = std::move(hook); }
+const std::vector<ExecCall>& Pc::ExecCalls() const { return backend_->execCalls_; }
+void Pc::ChildRuns(uint32_t ms) {
+  backend_->inChild_ = true;
+  struct Leave {
+    bool& flag;
+    ~Leave() { flag = false; }
+  } leave{backend_->inChild_};
+  machine_->Delay(ms);
+}
 
 std::optional<int> Pc::Run(const std::function<void()>& body) {
   try {

@@ -1,7 +1,8 @@
 // The simulated PC of the tests: a virtual clock that moves only while the
 // program waits, keys from a script, video memory read back as text and
 // attributes, a speaker that records its tones, a temporary folder as the
-// current directory, and line devices supplied by the test.
+// current directory, line devices supplied by the test, an environment the
+// test sets and other programs (DOS Exec) played by a test function.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,15 @@ struct Options {
 
 using LineFactory = std::function<std::unique_ptr<pc::LineDevice>(int com)>;
 
+// One call of pc::Exec: the program run and its command line.
+struct ExecCall {
+  std::string program;
+  std::string commandLine;
+  bool operator==(const ExecCall&) const = default;
+};
+// Plays the program run: returns its exit code, or -1 when it cannot run.
+using ExecHook = std::function<int(const ExecCall& call)>;
+
 class SimBackend;
 
 // One simulated PC, current for the pc:: calls while it lives.
@@ -56,6 +66,9 @@ class Pc {
   void Type(std::string_view text);
   // The next key comes only after this much virtual time.
   void Pause(uint32_t ms);
+  // Runs check once the program has gone idle after the keys before it (the
+  // screen is drawn by then); the keys after it come later.
+  void Check(std::function<void()> check);
   size_t KeysLeft() const;
 
   uint64_t Micros() const;
@@ -64,6 +77,8 @@ class Pc {
   void SetTimeOfDay(int hour, int minute, int second, int ms = 0);
 
   // Screen, 1-based rows and columns, of the displayed page.
+  int Rows() const;
+  int Cols() const;
   std::string Row(int row) const;
   std::string Screen() const;  // all rows, each ending in '\n', trailing blanks cut
   uint8_t Char(int row, int col) const;
@@ -84,6 +99,17 @@ class Pc {
   void SetLineFactory(LineFactory factory);
   void SetMaxOpenFiles(int n);
   const std::string& Console() const;
+
+  // The environment pc::GetEnv reads (COMSPEC, ...); unset names are empty.
+  void SetEnv(std::string name, std::string value);
+  // Who plays the programs pc::Exec runs; without one none can run (-1).
+  // Every call is recorded, hook or not.
+  void OnExec(ExecHook hook);
+  const std::vector<ExecCall>& ExecCalls() const;
+  // Lets ms of virtual time pass while the program does not run (a child
+  // program inside an exec hook): lines move and the serial interrupt
+  // handler takes what arrives; no scripted key is read meanwhile.
+  void ChildRuns(uint32_t ms);
 
   pc::Machine& machine() { return *machine_; }
   SimBackend& backend() { return *backend_; }
