@@ -3,26 +3,12 @@
 #include <cstdio>
 #include <sstream>
 
-#include "platform/linux/cp437.h"
+#include "codec/cp437.h"
+#include "netsim/text.h"
 
 namespace test_support {
 
 namespace {
-
-// The code point of the UTF-8 sequence at text[i] and its length, or 0 when
-// none starts there.
-size_t DecodeUtf8(std::string_view text, size_t i, char32_t& ch) {
-  const auto byte = [&](size_t k) { return uint8_t(text[k]); };
-  const uint8_t lead = byte(i);
-  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 0 || i + length > text.size()) return 0;
-  ch = lead & (0x7F >> length);
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    ch = (ch << 6) | (byte(i + k) & 0x3F);
-  }
-  return length;
-}
 
 void AppendUtf8(std::string& out, char32_t ch) {
   if (ch < 0x80) {
@@ -90,23 +76,12 @@ std::vector<size_t> Widths(const Texts& rows) {
 
 std::string Cp437(std::string_view text) {
   std::string cells;
-  for (size_t i = 0; i < text.size();) {
-    char32_t ch = 0;
-    const size_t length = DecodeUtf8(text, i, ch);
-    const int code = length ? pc::host::Cp437FromUnicode(ch) : -1;
-    if (code < 0) {
-      cells += text[i++];
-    } else {
-      cells += char(code);
-      i += length;
-    }
-  }
-  return cells;
+  return netsim::Utf8ToCp437(text, cells) ? cells : std::string(text);
 }
 
 std::string Glyphs(std::string_view cells) {
   std::string out;
-  for (unsigned char c : cells) AppendUtf8(out, pc::host::kCp437[c]);
+  for (unsigned char c : cells) AppendUtf8(out, codec::kCp437[c]);
   return out;
 }
 

@@ -5,9 +5,9 @@
 //   ExpectAttrs(pc, 9, 26, {"aaaa.bb"}, {{'a', 0x1F}, {'b', 0x0C}});
 //
 // Rows and columns count from 1. Each expected row is compared over its own
-// length. Texts are UTF-8 with the glyphs of code page 437 ("╔", "►", "░"),
-// or raw CP437 bytes ("\xC9", "\x10") where no glyph is meant; the diff shows
-// the screen in glyphs either way. In an attribute map '.' is a cell that is
+// length. A text is UTF-8 with the glyphs of code page 437 ("╔", "►", "░"),
+// or, when it is not UTF-8 of such glyphs, raw CP437 bytes ("\xC9\xCD");
+// control bytes ("\x10") are cells either way. The diff shows glyphs. In an attribute map '.' is a cell that is
 // not checked; every other character must be in the legend.
 #pragma once
 
@@ -37,7 +37,7 @@ struct Where {
 using AttrLegend = std::map<char, uint8_t>;
 
 // Expected text as the screen's bytes: UTF-8 glyphs of code page 437 become
-// their codes, every other byte stands for itself.
+// their codes; a text that is not such UTF-8 is taken byte for byte.
 std::string Cp437(std::string_view text);
 // Screen bytes shown as UTF-8 glyphs.
 std::string Glyphs(std::string_view cells);
