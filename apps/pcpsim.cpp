@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "netsim/scenario.h"
-#include "platform/linux/netsim_server.h"
 #include "netsim/world.h"
+#include "platform/linux/netsim_server.h"
 
 namespace {
 

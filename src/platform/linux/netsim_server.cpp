@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "netsim/comport.h"
-#include "platform/linux/netsim_server.h"
 #include "platform/linux/lines/internal.h"
+#include "platform/linux/netsim_server.h"
 
 namespace netsim {
 
