@@ -271,6 +271,8 @@ bool ReceiveChar(uint8_t& c) {
 
 bool CharWaiting() { return d.rxRead != d.rxWrite; }
 
+int ReceivedCount() { return d.rxCount; }
+
 bool CarrierPresent() { return d.open && (pc::In(Reg(kMsr)) & kMsrCarrier); }
 
 void SendBreak() {

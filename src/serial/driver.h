@@ -36,6 +36,8 @@ void SendString(std::string_view s);
 // Takes the next received byte; false (and c = 0) when none is waiting.
 bool ReceiveChar(uint8_t& c);
 bool CharWaiting();
+// How many received bytes the buffer holds.
+int ReceivedCount();
 bool CarrierPresent();
 void SendBreak();
 // Discards received bytes until the line has been quiet for about one
