@@ -3,7 +3,8 @@
 #include "config/user_config.h"
 #include "forms/fields.h"
 #include "platform/pc.h"
-#include "serial/clock.h"
+#include "serial/keys.h"
+#include "serial/tunes.h"
 #include "serial/reply.h"
 
 namespace dialers {

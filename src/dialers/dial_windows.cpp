@@ -6,7 +6,7 @@
 #include "screen/textout.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-#include "serial/clock.h"
+#include "serial/keys.h"
 #include "shell/flags.h"
 
 namespace dialers {

@@ -8,7 +8,8 @@
 #include "screen/textout.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-#include "serial/clock.h"
+#include "serial/keys.h"
+#include "serial/ticks.h"
 #include "shell/flags.h"
 
 namespace dialers {

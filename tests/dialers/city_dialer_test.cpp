@@ -5,7 +5,7 @@
 #include "config/user_config.h"
 #include "dialers/city_dialer.h"
 #include "dial_fixture.h"
-#include "serial/clock.h"
+#include "serial/ticks.h"
 #include "serial/reply.h"
 #include "shell/flags.h"
 
