@@ -41,7 +41,7 @@ uint16_t CodeFromErrno(int e) {
     case EMFILE: case ENFILE: return 4;
     case EACCES: case EPERM: case EISDIR: case EROFS: case EEXIST: return 5;
     case EBADF: return 6;
-    case ENOSPC: case EDQUOT: return 101;
+    case ENOSPC: case EDQUOT: case EFBIG: return 101;
     default: return 5;
   }
 }
@@ -126,15 +126,40 @@ uint16_t FileOpen(std::string_view path, OpenMode mode, Handle& handle) {
   return AddHandle(fd, handle);
 }
 
-uint16_t FileCreate(std::string_view path, Handle& handle, bool privateFile) {
+namespace {
+
+// fresh: the name is emptied first and the file made new without following a
+// link (O_EXCL|O_NOFOLLOW); otherwise an existing file is truncated. A private
+// file is owner-only whatever the umask.
+uint16_t Create(std::string_view path, bool fresh, bool privateFile, Handle& handle) {
   CurrentMachine().SafePoint(false);
   handle = -1;
   if (HandlesExhausted()) return 4;
   const std::string host = HostPath(path);
-  const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, privateFile ? 0600 : 0666);
+  if (fresh) ::unlink(host.c_str());  // a folder stays, and the create below fails on it
+  const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (fresh ? O_EXCL | O_NOFOLLOW : O_TRUNC);
+  const int fd = ::open(host.c_str(), flags, privateFile ? 0600 : 0666);
   if (fd < 0) return CodeForPath(errno, host);
   if (privateFile) ::fchmod(fd, 0600);
   return AddHandle(fd, handle);
+}
+
+}  // namespace
+
+uint16_t FileCreate(std::string_view path, Handle& handle, bool privateFile) {
+  return Create(path, false, privateFile, handle);
+}
+
+uint16_t FileCreateNew(std::string_view path, Handle& handle, bool privateFile) {
+  return Create(path, true, privateFile, handle);
+}
+
+uint16_t FileCopyAccess(std::string_view model, Handle handle) {
+  const int fd = HostFd(handle);
+  if (fd < 0) return 6;
+  struct stat st;
+  if (::stat(HostPath(model).c_str(), &st) != 0) return 0;
+  return ::fchmod(fd, st.st_mode & 0777) != 0 ? CodeFromErrno(errno) : 0;
 }
 
 uint16_t FileRead(Handle handle, void* buffer, size_t count, size_t& got) {

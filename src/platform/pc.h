@@ -118,6 +118,13 @@ uint16_t FileOpen(std::string_view path, OpenMode mode, Handle& handle);
 // Creates or truncates. privateFile: readable by the owner only (a file that
 // holds a password).
 uint16_t FileCreate(std::string_view path, Handle& handle, bool privateFile = false);
+// Creates path as a new, empty file open for writing. Whatever lies at that
+// name already (a stale file, a link) is removed first, and the creation never
+// follows a link: a name taken again meanwhile is an error (5).
+uint16_t FileCreateNew(std::string_view path, Handle& handle, bool privateFile = false);
+// Gives the open file the permission bits of the file at model; nothing
+// changes when there is no such file.
+uint16_t FileCopyAccess(std::string_view model, Handle handle);
 uint16_t FileRead(Handle handle, void* buffer, size_t count, size_t& got);
 uint16_t FileWrite(Handle handle, const void* buffer, size_t count, size_t& written);
 uint16_t FileSeek(Handle handle, uint32_t position);
