@@ -156,16 +156,12 @@ void ShowTimedMessage(const std::string& text, double seconds) {
   screen::OpenWindow(10, col, 3, cols, shell::ColorTable[14], shell::ColorTable[4], 7, 6);
   screen::WriteAt(11, col + 1, screen::kKeepAttr, text);
   screen::WriteFrameText(screen::kEdgeBottom, screen::kAlignCentre, 0x8F, "Press Any Key");
-  serial::TicksElapsed();
-  const uint32_t start = serial::CurrentTicks;
-  const uint32_t deadline = start + serial::TicksFor(seconds);
-  bool keyRead = false;
-  while (!keyRead && !serial::DeadlineReached(deadline, start)) {
+  const auto deadline = serial::Deadline::After(seconds);
+  while (!deadline.Reached()) {
     if (pc::KeyPressed()) {
       serial::GetKey();
-      keyRead = true;
+      break;
     }
-    serial::TicksElapsed();
   }
   screen::CloseWindow();
 }

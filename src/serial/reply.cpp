@@ -85,17 +85,15 @@ int16_t WaitFor(const std::string* targets, int count, double seconds, bool allo
   TargetMatcher matcher(targets, count);
   KeyFlags keys;
   int matched = 0;
-  TicksElapsed();
-  const uint32_t start = CurrentTicks, deadline = start + TicksFor(seconds);
+  const auto deadline = Deadline::After(seconds);
   while (matched == 0) {
-    if (DeadlineReached(deadline, start) || keys.escape || keys.skip) break;
+    if (deadline.Reached() || keys.escape || keys.skip) break;
     // A NUL from the line counts as nothing; the mask applies after that
     // test, so a byte it turns into NUL is still echoed and compared.
     uint8_t c = 0;
     bool got = ReceiveChar(c) && c != 0;
     while (!got && !keys.escape && !keys.skip) {
-      TicksElapsed();
-      if (DeadlinePassed(deadline, start)) return -1;
+      if (deadline.Passed()) return -1;
       WatchKeys(keys, allowSkip);
       got = ReceiveChar(c) && c != 0;
     }
@@ -113,13 +111,12 @@ int16_t WaitFor(const std::string* targets, int count, double seconds, bool allo
 
 int16_t WaitForText(const std::string& target, double seconds, bool toAnsi) {
   if (!CarrierPresent()) return -1;
-  TicksElapsed();
-  const uint32_t start = CurrentTicks, deadline = start + TicksFor(seconds);
+  const auto deadline = Deadline::After(seconds);
   if (target.empty()) return 1;
   KeyFlags keys;
   size_t position = 0;
   while (position < target.size()) {
-    if (DeadlineReached(deadline, start) || keys.escape) break;
+    if (deadline.Reached() || keys.escape) break;
     uint8_t c;
     if (Take(c)) {
       Echo(c, toAnsi);
@@ -127,25 +124,20 @@ int16_t WaitForText(const std::string& target, double seconds, bool toAnsi) {
       WatchKeys(keys, false);
     }
     WatchKeys(keys, false);
-    TicksElapsed();
   }
   if (keys.escape) return 0;
   return position == target.size() ? 1 : -1;
 }
 
 void EchoUntilQuiet() {
-  TicksElapsed();
-  uint32_t start = CurrentTicks, deadline = start + kQuietTicks;
+  auto quiet = Deadline::AfterTicks(kQuietTicks);
   for (;;) {
     uint8_t c;
     if (Take(c)) {
       screen::TextWriteChar(c);
-      TicksElapsed();
-      start = CurrentTicks;
-      deadline = start + kQuietTicks;
+      quiet = Deadline::AfterTicks(kQuietTicks);
     }
-    TicksElapsed();
-    if (DeadlinePassed(deadline, start)) break;
+    if (quiet.Passed()) break;
   }
 }
 

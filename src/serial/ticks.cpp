@@ -62,6 +62,21 @@ bool DeadlinePassed(uint32_t deadline, uint32_t startTicks) {
   return CurrentTicks > deadline || CurrentTicks < startTicks;
 }
 
+Deadline Deadline::AfterTicks(uint32_t ticks) {
+  TicksElapsed();
+  return Deadline(CurrentTicks, CurrentTicks + ticks);
+}
+
+bool Deadline::Reached() const {
+  TicksElapsed();
+  return DeadlineReached(end_, start_);
+}
+
+bool Deadline::Passed() const {
+  TicksElapsed();
+  return DeadlinePassed(end_, start_);
+}
+
 // ---- Time of day and waits -----------------------------------------------------
 
 uint32_t MsSinceMidnight() {

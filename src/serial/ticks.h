@@ -26,6 +26,25 @@ uint32_t TicksFor(double seconds);
 bool DeadlineReached(uint32_t deadline, uint32_t startTicks);
 bool DeadlinePassed(uint32_t deadline, uint32_t startTicks);
 
+// A wait's end on the tick clock: `auto d = Deadline::After(seconds);` then
+// `while (!d.Reached()) ...`. Making one reads the clock; each test reads it
+// again and ends the wait at midnight as the tests above do.
+class Deadline {
+ public:
+  static Deadline After(double seconds) { return AfterTicks(TicksFor(seconds)); }
+  static Deadline AfterTicks(uint32_t ticks);
+
+  // The deadline tick has come.
+  bool Reached() const;
+  // The deadline tick has gone by.
+  bool Passed() const;
+
+ private:
+  Deadline(uint32_t start, uint32_t end) : start_(start), end_(end) {}
+  uint32_t start_;
+  uint32_t end_;
+};
+
 uint32_t MsSinceMidnight();
 // Returns once the DOS clock has moved past now + ms, or at midnight.
 void WaitMs(uint32_t ms);

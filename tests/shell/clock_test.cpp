@@ -88,6 +88,40 @@ TEST(Clock, DeadlineReachedAndPassedDifferAtTheDeadlineTick) {
   EXPECT_TRUE(serial::DeadlinePassed(1000, 900));
 }
 
+// Steps virtual time 5 ms at a time (less than a tick) until test() holds;
+// returns the ticks counted from the start by then.
+template <typename Test>
+uint32_t TicksUntil(sim::Pc& pc, Test test) {
+  const uint32_t start = serial::CurrentTicks;
+  while (!test()) pc.AdvanceMs(5);
+  return serial::CurrentTicks - start;
+}
+
+TEST(Clock, ADeadlineIsReachedAtItsTickAndPassedOneLater) {
+  sim::Pc pc(At(20, 0, 0));
+  serial::InitTicks();
+  for (double seconds : {0.0, 0.5, 1.0, 2.5, 5.0}) {
+    SCOPED_TRACE(seconds);
+    const auto reached = serial::Deadline::After(seconds);
+    EXPECT_EQ(TicksUntil(pc, [&] { return reached.Reached(); }), serial::TicksFor(seconds));
+    const auto passed = serial::Deadline::After(seconds);
+    EXPECT_EQ(TicksUntil(pc, [&] { return passed.Passed(); }), serial::TicksFor(seconds) + 1);
+  }
+  const auto fromTicks = serial::Deadline::AfterTicks(20);
+  EXPECT_EQ(TicksUntil(pc, [&] { return fromTicks.Passed(); }), 21u);
+}
+
+TEST(Clock, MidnightInsideADeadlineEndsIt) {
+  sim::Pc pc(At(23, 59, 59));
+  const auto reached = serial::Deadline::After(30);
+  const auto passed = serial::Deadline::After(30);
+  const uint64_t t0 = pc.Micros();
+  while (!reached.Reached()) pc.AdvanceMs(5);
+  EXPECT_LT(SecondsSince(pc, t0), 1.1);  // at the day change, not 30 s on
+  EXPECT_LT(serial::CurrentTicks, 2u);
+  EXPECT_TRUE(passed.Passed());
+}
+
 TEST(Clock, WaitMsEndsAfterTheDosClockPassesTheEnd) {
   sim::Pc pc(At(20, 0, 0));
   for (uint32_t ms : {0u, 1u, 100u, 1000u}) {
