@@ -14,6 +14,7 @@
 #include "serial/driver.h"
 #include "serial/keys.h"
 #include "serial/ticks.h"
+#include "serial/upper_case.h"
 
 namespace serial {
 
@@ -22,8 +23,6 @@ bool SevenBitMask = false;
 namespace {
 
 constexpr uint32_t kQuietTicks = 20;
-
-uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c; }
 
 void Echo(uint8_t c, bool toAnsi) {
   if (toAnsi) screen::AnsiOut(c);
@@ -63,7 +62,7 @@ class TargetMatcher {
     for (int i = 0; i < count_; ++i) {
       const std::string& t = targets_[i];
       if (remaining_[i] == 0) return i + 1;  // an empty target: any character
-      if (Upper(c) == Upper(uint8_t(t[t.size() - remaining_[i]]))) {
+      if (UpperCase(char(c)) == UpperCase(t[t.size() - remaining_[i]])) {
         if (--remaining_[i] == 0) return i + 1;
       } else {
         remaining_[i] = t.size();
@@ -120,7 +119,7 @@ int16_t WaitForText(const std::string& target, double seconds, bool toAnsi) {
     uint8_t c;
     if (Take(c)) {
       Echo(c, toAnsi);
-      position = Upper(c) == Upper(uint8_t(target[position])) ? position + 1 : 0;
+      position = UpperCase(char(c)) == UpperCase(target[position]) ? position + 1 : 0;
       WatchKeys(keys, false);
     }
     WatchKeys(keys, false);
