@@ -88,14 +88,12 @@ bool ReadFirstLine(std::string& line) {
 
 // Counts five seconds down; a key ends the countdown early and is consumed.
 bool CountdownAborted() {
-  serial::TicksElapsed();
-  const uint32_t start = serial::CurrentTicks, deadline = start + kCountdownTicks;
-  while (!serial::DeadlineReached(deadline, start)) {
+  const auto deadline = serial::Deadline::AfterTicks(kCountdownTicks);
+  while (!deadline.Reached()) {
     if (pc::KeyPressed()) {
       serial::GetKey();
       return true;
     }
-    serial::TicksElapsed();
   }
   return false;
 }
