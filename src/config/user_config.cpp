@@ -11,7 +11,6 @@
 #include "screen/windows.h"
 #include "serial/keys.h"
 #include "serial/tunes.h"
-#include "serial/upper_case.h"
 
 namespace config {
 
@@ -87,7 +86,7 @@ void NormaliseTexts(UserConfig& cfg) {
 
 void NormaliseLineFormat(std::string& dsp) {
   if (dsp.size() < 3) dsp.resize(3, ' ');
-  dsp[1] = serial::UpperCase(dsp[1]);
+  if (dsp[1] >= 'a' && dsp[1] <= 'z') dsp[1] = char(dsp[1] - 'a' + 'A');
   if (dsp[0] != '7') dsp[0] = '8';
   if (dsp[1] != 'E') dsp[1] = 'N';
   if (dsp[2] != '1') dsp[2] = '2';

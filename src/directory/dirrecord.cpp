@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "directory/dirfile.h"
-#include "serial/upper_case.h"
 
 namespace directory {
 
@@ -107,7 +106,7 @@ std::string BbsDirectoryName(std::string_view supportDir, std::string_view cityC
   std::string code;
   for (char c : cityCode) {
     if (c == '\\' || c == '/' || c == ':') continue;
-    code += serial::UpperCase(c);
+    code += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
   }
   return std::string(supportDir) + code + "-" + std::to_string(n) + ".206";
 }

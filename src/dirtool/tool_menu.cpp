@@ -5,7 +5,6 @@
 #include "screen/windows.h"
 #include "serial/keys.h"
 #include "serial/tunes.h"
-#include "serial/upper_case.h"
 
 namespace dirtool {
 
@@ -57,7 +56,7 @@ void OpenMenu(const ToolMenuRecord& m, const MenuColours& c) {
 // The item whose hot key is key (upper-cased), or 0.
 int ItemOfHotKey(const ToolMenuRecord& m, uint16_t key) {
   if (key >= 0x100) return 0;
-  const char upper = serial::UpperCase(char(key));
+  const char upper = (key >= 'a' && key <= 'z') ? char(key - 'a' + 'A') : char(key);
   for (int i = 1; i <= m.ItemCount && i <= int(m.HotKeys.size()); ++i)
     if (m.HotKeys[i - 1] == upper) return i;
   return 0;

@@ -7,7 +7,6 @@
 #include "screen/windows.h"
 #include "serial/keys.h"
 #include "serial/tunes.h"
-#include "serial/upper_case.h"
 #include "shell/flags.h"
 
 namespace screen {
@@ -30,7 +29,7 @@ void DrawItem(const MenuRecord& m, int item, int attr) {
 
 // The item whose hot key is ch (compared in upper case), or 0.
 int ItemOfKey(const MenuRecord& m, uint8_t ch) {
-  ch = uint8_t(serial::UpperCase(char(ch)));
+  if (ch >= 'a' && ch <= 'z') ch = uint8_t(ch - 'a' + 'A');
   for (int i = 1; i <= m.ItemCount; ++i)
     if (uint8_t(HotKey(m, i)) == ch) return i;
   return 0;

@@ -14,7 +14,6 @@
 #include "serial/driver.h"
 #include "serial/keys.h"
 #include "serial/ticks.h"
-#include "serial/upper_case.h"
 
 namespace serial {
 
@@ -23,6 +22,8 @@ bool SevenBitMask = false;
 namespace {
 
 constexpr uint32_t kQuietTicks = 20;
+
+uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c; }
 
 void Echo(uint8_t c, bool toAnsi) {
   if (toAnsi) screen::AnsiOut(c);
@@ -62,7 +63,7 @@ class TargetMatcher {
     for (int i = 0; i < count_; ++i) {
       const std::string& t = targets_[i];
       if (remaining_[i] == 0) return i + 1;  // an empty target: any character
-      if (UpperCase(char(c)) == UpperCase(t[t.size() - remaining_[i]])) {
+      if (Upper(c) == Upper(uint8_t(t[t.size() - remaining_[i]]))) {
         if (--remaining_[i] == 0) return i + 1;
       } else {
         remaining_[i] = t.size();
@@ -119,7 +120,7 @@ int16_t WaitForText(const std::string& target, double seconds, bool toAnsi) {
     uint8_t c;
     if (Take(c)) {
       Echo(c, toAnsi);
-      position = UpperCase(char(c)) == UpperCase(target[position]) ? position + 1 : 0;
+      position = Upper(c) == Upper(uint8_t(target[position])) ? position + 1 : 0;
       WatchKeys(keys, false);
     }
     WatchKeys(keys, false);
