@@ -72,6 +72,14 @@ class Backend {
   // happens (a wait for a time-out): its deadlines are met up to this late.
   virtual uint64_t PollWaitMicros() { return 10'000; }
 
+  // The active routines, innermost first, from the frame whose return
+  // address is from: code addresses as pc::ExitState holds them. The
+  // simulation walks nothing.
+  virtual size_t WalkStack(const void* from, uint32_t* out, size_t max) {
+    (void)from, (void)out, (void)max;
+    return 0;
+  }
+
   // An outside request to end the program in order (a signal): its exit code,
   // given once; -1 when there is none. The machine then halts at its next safe
   // point with interrupts enabled, so the exit procedures run as usual.

@@ -109,10 +109,7 @@ void Machine::SafePoint(bool emptyPoll) {
   backend_.Present(*this, false);
   IdleIfPolling(emptyPoll);
   inSafePoint_ = false;
-  if (interruptsEnabled_) {
-    const int halt = backend_.TakeHaltRequest();
-    if (halt >= 0) Halt(halt);
-  }
+  if (interruptsEnabled_) TakeEndRequest(backend_);
 }
 
 void Machine::PullKeys() {

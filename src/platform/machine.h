@@ -125,6 +125,9 @@ void SetCurrentMachine(Machine* machine);
 
 // A new program run: no exit procedures, no error.
 void ResetExitState();
+// An outside request to end the program, when one waits and none is held:
+// the program's end-request procedure, then Halt.
+void TakeEndRequest(Backend& backend);
 
 // Installs the four UARTs (COM1..COM4) on a new machine.
 void AttachUarts(Machine& machine);

@@ -1,7 +1,9 @@
 // The pc:: calls, each a short step into the current emulated machine.
 #include "platform/pc.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 
 #include "platform/machine.h"
 
@@ -15,6 +17,10 @@ std::vector<ExitProc>& ExitProcs() {
 }
 
 ExitState g_exit;
+ErrorReportFormat g_crashReport = RunErrorLine;
+ExitProc g_endRequestProc = nullptr;
+int g_endRequestsHeld = 0;
+int g_requestedExitCode = -1;  // an outside request's, once taken
 
 void RunExitProcs() {
   auto& procs = ExitProcs();
@@ -87,31 +93,81 @@ void AddExitProc(ExitProc proc) { ExitProcs().push_back(proc); }
 void ResetExitState() {
   ExitProcs().clear();
   g_exit = ExitState{};
+  g_crashReport = RunErrorLine;
+  g_endRequestProc = nullptr;
+  g_endRequestsHeld = 0;
+  g_requestedExitCode = -1;
 }
 ExitState& Exit() { return g_exit; }
 
 void Halt(int exitCode) {
-  g_exit.exitCode = exitCode;
+  g_exit.exitCode = g_requestedExitCode >= 0 ? g_requestedExitCode : exitCode;
   RunExitProcs();
   Machine& m = CurrentMachine();
   m.ShutdownDevices();
   m.backend().Terminate(g_exit.exitCode);
 }
 
-void RunError(uint8_t code) {
+// Not inlined: its return address is the failing routine's.
+[[gnu::noinline]] void RunError(uint8_t code) {
+  Machine& m = CurrentMachine();
   g_exit.exitCode = code;
   g_exit.errorAddrSet = true;
-  g_exit.errorAddr = 0;
+  g_exit.errorStackSize = m.backend().WalkStack(__builtin_return_address(0), g_exit.errorStack,
+                                                kMaxErrorStack);
+  g_exit.errorAddr = g_exit.errorStackSize > 0 ? g_exit.errorStack[0] : 0;
   RunExitProcs();
-  Machine& m = CurrentMachine();
   if (g_exit.errorAddrSet) {
     char line[64];
-    std::snprintf(line, sizeof line, "Runtime error %u at %04X:%04X.\r\n", unsigned(code),
-                  unsigned(g_exit.errorAddr >> 16), unsigned(g_exit.errorAddr & 0xFFFF));
-    m.backend().ConsoleWrite(line);
+    m.backend().ConsoleWrite({line, RunErrorLine(line, sizeof line, g_exit)});
   }
   m.ShutdownDevices();
   m.backend().Terminate(g_exit.exitCode);
+}
+
+std::string_view CodeAddressText(uint32_t address, char (&text)[kCodeAddressLength]) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (int i = 0; i < 8; ++i) text[i + (i >= 4)] = kHex[(address >> (28 - 4 * i)) & 0xF];
+  text[4] = ':';
+  return {text, kCodeAddressLength};
+}
+
+std::string_view DecimalText(uint32_t number, char (&digits)[10]) {
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  return {digits, size_t(end - digits)};
+}
+
+size_t AppendText(char* text, size_t size, size_t at, std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) {
+    const size_t n = std::min(piece.size(), size - std::min(at, size));
+    std::memcpy(text + at, piece.data(), n);
+    at += n;
+  }
+  return std::min(at, size);
+}
+
+size_t RunErrorLine(char* text, size_t size, const ExitState& state) {
+  char digits[10], address[kCodeAddressLength];
+  return AppendText(text, size, 0, {"Runtime error ", DecimalText(uint32_t(state.exitCode), digits),
+                                    " at ", CodeAddressText(state.errorAddr, address), ".\r\n"});
+}
+
+void SetCrashReportFormat(ErrorReportFormat format) { g_crashReport = format; }
+ErrorReportFormat CrashReportFormat() { return g_crashReport; }
+
+void SetEndRequestProc(ExitProc proc) { g_endRequestProc = proc; }
+void HoldEndRequests() { ++g_endRequestsHeld; }
+void ReleaseEndRequests() {
+  if (g_endRequestsHeld > 0) --g_endRequestsHeld;
+}
+
+void TakeEndRequest(Backend& backend) {
+  if (g_endRequestsHeld > 0) return;
+  const int exitCode = backend.TakeHaltRequest();
+  if (exitCode < 0) return;
+  g_requestedExitCode = exitCode;
+  if (g_endRequestProc) g_endRequestProc();
+  Halt(exitCode);
 }
 
 }  // namespace pc

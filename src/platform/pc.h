@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,15 +156,53 @@ void ConsoleWrite(std::string_view text);
 using ExitProc = void (*)();
 void AddExitProc(ExitProc proc);
 [[noreturn]] void Halt(int exitCode);
-// A run-time error: ErrorCode is set and the exit procedures run; if none of
-// them took the error (cleared ErrorAddrSet), "Runtime error N at
-// SSSS:OOOO." is written and the program ends with exit code N.
+// A run-time error: ErrorCode is set, the active routines are noted and the
+// exit procedures run; if none of them took the error (cleared
+// errorAddrSet), "Runtime error N at SSSS:OOOO." is written and the program
+// ends with exit code N.
 [[noreturn]] void RunError(uint8_t code);
+
+// Code addresses are offsets from where the program is loaded: the upper 16
+// bits as the segment, the lower 16 as the offset.
+constexpr size_t kMaxErrorStack = 64;
 struct ExitState {
   int exitCode = 0;
   bool errorAddrSet = false;
-  uint32_t errorAddr = 0;
+  uint32_t errorAddr = 0;  // where the error occurred (errorStack[0])
+  // The active routines at the error, innermost first: the failing one,
+  // then the call in each caller, up to and including the main program.
+  uint32_t errorStack[kMaxErrorStack] = {};
+  size_t errorStackSize = 0;
 };
 ExitState& Exit();
+
+// Texts built in a caller's buffer, allocating nothing (a signal handler
+// formats with them): "SSSS:OOOO", a code address in upper-case hexadecimal;
+// the decimal digits of a number; pieces appended to text (size bytes, cut
+// where full) from position at, returning the new length.
+constexpr size_t kCodeAddressLength = 9;
+std::string_view CodeAddressText(uint32_t address, char (&text)[kCodeAddressLength]);
+std::string_view DecimalText(uint32_t number, char (&digits)[10]);
+size_t AppendText(char* text, size_t size, size_t at, std::initializer_list<std::string_view> pieces);
+
+// A run-time error's message: written into text (at most size bytes),
+// returning its length. RunErrorLine is the one line of RunError. What a
+// crash (a fatal signal, taken as a run-time error) writes on standard
+// output is this format, called from the signal handler: RunErrorLine
+// unless the program installs its own report.
+using ErrorReportFormat = size_t (*)(char* text, size_t size, const ExitState& state);
+size_t RunErrorLine(char* text, size_t size, const ExitState& state);
+void SetCrashReportFormat(ErrorReportFormat format);
+ErrorReportFormat CrashReportFormat();
+
+// An outside request to end the program (on Linux SIGTERM, SIGHUP, SIGINT)
+// is taken at a safe point with interrupts enabled: the procedure given here
+// runs (the program's own Exit), else the exit procedures; the process ends
+// with the request's exit code either way. Between HoldEndRequests and
+// ReleaseEndRequests (pairs may nest) a request waits, so that a file is not
+// left half replaced.
+void SetEndRequestProc(ExitProc proc);
+void HoldEndRequests();
+void ReleaseEndRequests();
 
 }  // namespace pc

@@ -2,6 +2,7 @@
 
 #include "config/color_config.h"
 #include "config/user_config.h"
+#include "diag/error_report.h"
 #include "forms/exits.h"
 #include "platform/pc.h"
 #include "screen/attr.h"
@@ -20,13 +21,16 @@ namespace shell {
 namespace {
 
 // 1. The subsystems: video detection (which also settles the cursor shape),
-// the window toolkit's error box ending through ExitClosingConfig, and the
-// multitasker, found at the first time slice given up.
+// the window toolkit's error box ending through ExitClosingConfig, the
+// run-time error report, and the multitasker, found at the first time slice
+// given up. An outside request to end (a signal) ends as Exit does.
 void InitSubsystems() {
   screen::InitVideo();
   forms::SetConfigFileCloser(config::CloseCfgFile);
   screen::SetFatalExit(forms::ExitClosingConfig);
   screen::InstallWindowErrorReporter();
+  diag::InstallErrorReport();
+  pc::SetEndRequestProc(forms::ExitProgram);
   serial::MultitaskerKind = serial::kMultitaskerUnknown;
 }
 

@@ -139,7 +139,7 @@ TEST(LinuxConsole, DosLineEndsBecomeLinuxOnes) {
   ASSERT_TRUE(out);
   BackendSetup setup;
   setup.screen = false;
-  setup.out = out;
+  setup.console = out;
   std::string error;
   auto backend = LinuxBackend::Create(setup, error);
   backend->ConsoleWrite("Converting...");

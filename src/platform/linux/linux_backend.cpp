@@ -11,6 +11,7 @@
 
 #include "platform/linux/exec.h"
 #include "platform/linux/signals.h"
+#include "platform/linux/unwind.h"
 
 namespace pc::host {
 
@@ -165,8 +166,8 @@ void LinuxBackend::WriteConsole(std::string_view text) {
     pendingCr_ = c == '\r';
     if (!pendingCr_) out += c;
   }
-  std::fwrite(out.data(), 1, out.size(), setup_.out);
-  std::fflush(setup_.out);
+  std::fwrite(out.data(), 1, out.size(), setup_.console);
+  std::fflush(setup_.console);
 }
 
 void LinuxBackend::ConsoleWrite(std::string_view text) {
@@ -178,6 +179,10 @@ void LinuxBackend::FlushConsole() {
   WriteConsole(heldConsole_);
   heldConsole_.clear();
   if (pendingCr_) WriteConsole("\n");
+}
+
+size_t LinuxBackend::WalkStack(const void* from, uint32_t* out, size_t max) {
+  return host::WalkStack(from, out, max);
 }
 
 int LinuxBackend::TakeHaltRequest() {

@@ -24,8 +24,9 @@ struct BackendSetup {
   std::vector<std::string> args;   // the command line without the program name
   std::string sound;               // ZOLT206_SOUND
   bool mono = false;               // ZOLT206_MONO=1
-  FILE* out = stdout;              // the terminal, and where console text goes
+  FILE* out = stdout;              // the terminal the screen is drawn on
   FILE* in = stdin;
+  FILE* console = stdout;          // where console text goes
   const char* terminalType = nullptr;  // nullptr: $TERM
 };
 
@@ -65,6 +66,7 @@ class LinuxBackend : public Backend {
   int TakeHaltRequest() override;
   uint64_t KeyWaitMicros() override { return kKeyWaitMicros; }
   uint64_t PollWaitMicros() override { return kPollWaitMicros; }
+  size_t WalkStack(const void* from, uint32_t* out, size_t max) override;
   [[noreturn]] void Terminate(int exitCode) override;
 
   // Gives the terminal back (idempotent): what Terminate does before exit.

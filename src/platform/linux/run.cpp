@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "platform/linux/linux.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/signals.h"
+#include "platform/linux/unwind.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -29,9 +31,29 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
+// The screen is drawn on the controlling terminal whatever standard output
+// is, so that standard output can be redirected and still get the console
+// text (a run-time error's report). Without one, the standard streams.
+void UseControllingTerminal(host::BackendSetup& s) {
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  const int inFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  FILE* out = fdopen(fd, "w");
+  FILE* in = inFd >= 0 ? fdopen(inFd, "r") : nullptr;
+  if (out && in) {
+    s.out = out;
+    s.in = in;
+    return;
+  }
+  if (out) std::fclose(out);
+  else close(fd);
+  if (inFd >= 0) close(inFd);
+}
+
 host::BackendSetup SetupFor(int argc, char** argv, const LinuxOptions& options) {
   host::BackendSetup s;
   s.screen = options.program == LinuxProgram::Screen;
+  if (s.screen) UseControllingTerminal(s);
   s.openLine = options.openLine;
   for (int i = 1; i < argc; ++i) s.args.push_back(argv[i]);
   s.sound = Env("ZOLT206_SOUND");
@@ -48,9 +70,10 @@ void RestoreAtExit() {
 
 int RunOnLinux(int argc, char** argv, void (*programMain)(), LinuxOptions options) {
   UseUtf8Locale();
-  host::SaveTerminalModes(STDIN_FILENO, STDOUT_FILENO);
+  const host::BackendSetup setup = SetupFor(argc, argv, options);
+  if (setup.screen) host::SaveTerminalModes(fileno(setup.out));
   std::string error;
-  auto backend = host::LinuxBackend::Create(SetupFor(argc, argv, options), error);
+  auto backend = host::LinuxBackend::Create(setup, error);
   if (!backend) {
     std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "zolt206", error.c_str());
     return 1;
@@ -58,6 +81,7 @@ int RunOnLinux(int argc, char** argv, void (*programMain)(), LinuxOptions option
   g_backend = backend.get();
   std::atexit(RestoreAtExit);
   host::InstallSignalHandlers();
+  host::SetProgramStackBase(__builtin_frame_address(0));  // a walk ends with programMain's frame
   Machine machine(*backend);
   SetCurrentMachine(&machine);
   AttachUarts(machine);

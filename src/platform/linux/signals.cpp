@@ -7,6 +7,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/linux/unwind.h"
+#include "platform/pc.h"
+
+// A sanitizer's runtime, when the program is built with one.
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
 namespace pc::host {
 
 namespace {
@@ -15,18 +21,21 @@ struct SavedModes {
   int fd = -1;
   termios modes{};
 };
-SavedModes g_saved[2];
-int g_outFd = -1;
+SavedModes g_terminal;
 char g_sequence[256];
 size_t g_sequenceLength = 0;
+
+constexpr int kMaxSerialPorts = 4;
+volatile sig_atomic_t g_serialPorts[kMaxSerialPorts] = {-1, -1, -1, -1};
 
 volatile sig_atomic_t g_haltSignal = 0;
 volatile sig_atomic_t g_haltTaken = 0;
 
 constexpr int kHaltSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-struct sigaction g_previous[NSIG];
 alignas(16) char g_altStack[64 * 1024];
+
+ExitState g_crash;  // the crash report's state, apart from the program's
+char g_report[4096];
 
 void OnHaltSignal(int signo) {
   if (g_haltSignal != 0) {  // asked twice: do not wait for the program
@@ -36,28 +45,76 @@ void OnHaltSignal(int signo) {
   g_haltSignal = signo;
 }
 
-void OnCrashSignal(int signo, siginfo_t* info, void* context) {
-  EmergencyRestore();
-  sigaction(signo, &g_previous[signo], nullptr);
-  const struct sigaction& before = g_previous[signo];
-  if ((before.sa_flags & SA_SIGINFO) && before.sa_sigaction) {
-    before.sa_sigaction(signo, info, context);
-    return;
+// Closing a serial port with HUPCL set drops DTR: cleared, the modem keeps
+// the line.
+void KeepSerialPortsUp() {
+  for (const sig_atomic_t fd : g_serialPorts) {
+    termios t{};
+    if (fd < 0 || tcgetattr(fd, &t) != 0) continue;
+    t.c_cflag &= ~HUPCL;
+    tcsetattr(fd, TCSANOW, &t);
   }
-  // A fault returns to the faulting instruction and meets the previous
-  // handler there; a sent signal is sent again.
-  if (info->si_code <= 0 || signo == SIGABRT || signo == SIGQUIT) raise(signo);
+}
+
+// Standard output gets the report with Linux line ends, as console text.
+void WriteReport(const char* text, size_t length) {
+  size_t from = 0;
+  for (size_t i = 0; i <= length; ++i) {
+    const bool cut = i == length || (text[i] == '\r' && i + 1 < length && text[i + 1] == '\n');
+    if (!cut) continue;
+    for (size_t at = from; at < i;) {
+      const ssize_t n = write(STDOUT_FILENO, text + at, i - at);
+      if (n <= 0) return;
+      at += size_t(n);
+    }
+    from = i + 1;
+  }
+}
+
+int CrashCode(int signo) {
+  for (const CrashError& e : kCrashErrors)
+    if (e.signo == signo) return e.code;
+  return 216;
+}
+
+void OnCrashSignal(int signo, siginfo_t*, void*) {
+  EmergencyRestore();
+  KeepSerialPortsUp();
+  g_crash.exitCode = CrashCode(signo);
+  g_crash.errorAddrSet = true;
+  g_crash.errorStackSize = WalkStack(nullptr, g_crash.errorStack, kMaxErrorStack);
+  g_crash.errorAddr = g_crash.errorStackSize > 0 ? g_crash.errorStack[0] : 0;
+  WriteReport(g_report, CrashReportFormat()(g_report, sizeof g_report, g_crash));
+  _exit(g_crash.exitCode);
+}
+
+void OnQuitSignal(int signo) {
+  EmergencyRestore();
+  signal(signo, SIG_DFL);
+  raise(signo);
+}
+
+// The sanitizer has written its report and is about to end the process.
+void OnSanitizerDeath() {
+  EmergencyRestore();
+  KeepSerialPortsUp();
+}
+
+void UseAlternateStack() {
+  stack_t stack{};
+  if (sigaltstack(nullptr, &stack) == 0 && (stack.ss_flags & SS_DISABLE)) {
+    stack.ss_sp = g_altStack;  // room to report after a stack overflow
+    stack.ss_size = sizeof g_altStack;
+    stack.ss_flags = 0;
+    sigaltstack(&stack, nullptr);
+  }
 }
 
 }  // namespace
 
-void SaveTerminalModes(int inFd, int outFd) {
-  const int fds[2] = {inFd, outFd};
-  for (int i = 0; i < 2; ++i) {
-    g_saved[i].fd = -1;
-    if (isatty(fds[i]) && tcgetattr(fds[i], &g_saved[i].modes) == 0) g_saved[i].fd = fds[i];
-  }
-  g_outFd = outFd;
+void SaveTerminalModes(int terminalFd) {
+  g_terminal.fd = -1;
+  if (isatty(terminalFd) && tcgetattr(terminalFd, &g_terminal.modes) == 0) g_terminal.fd = terminalFd;
 }
 
 void SetRestoreSequence(const std::string& sequence) {
@@ -65,36 +122,47 @@ void SetRestoreSequence(const std::string& sequence) {
   std::memcpy(g_sequence, sequence.data(), g_sequenceLength);
 }
 
+void NoteSerialPort(int fd) {
+  for (volatile sig_atomic_t& slot : g_serialPorts)
+    if (slot < 0) {
+      slot = fd;
+      return;
+    }
+}
+
+void ForgetSerialPort(int fd) {
+  for (volatile sig_atomic_t& slot : g_serialPorts)
+    if (slot == fd) slot = -1;
+}
+
 void EmergencyRestore() {
-  for (const SavedModes& s : g_saved)
-    if (s.fd >= 0) tcsetattr(s.fd, TCSANOW, &s.modes);
-  if (g_outFd >= 0 && g_sequenceLength > 0) {
-    ssize_t ignored = write(g_outFd, g_sequence, g_sequenceLength);
+  if (g_terminal.fd < 0) return;
+  tcsetattr(g_terminal.fd, TCSANOW, &g_terminal.modes);
+  if (g_sequenceLength > 0) {
+    ssize_t ignored = write(g_terminal.fd, g_sequence, g_sequenceLength);
     (void)ignored;
   }
 }
 
 void InstallSignalHandlers() {
-  stack_t stack{};
-  if (sigaltstack(nullptr, &stack) == 0 && (stack.ss_flags & SS_DISABLE)) {
-    stack.ss_sp = g_altStack;  // room to restore the terminal after a stack overflow
-    stack.ss_size = sizeof g_altStack;
-    stack.ss_flags = 0;
-    sigaltstack(&stack, nullptr);
-  }
+  NoteProgramImage();
+  UseAlternateStack();
 
   struct sigaction halt{};
   halt.sa_handler = OnHaltSignal;
   sigemptyset(&halt.sa_mask);
   for (int s : kHaltSignals) sigaction(s, &halt, nullptr);
 
+  // A fault inside the handler itself meets the default action.
   struct sigaction crash{};
   crash.sa_sigaction = OnCrashSignal;
-  crash.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  crash.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
   sigemptyset(&crash.sa_mask);
-  for (int s : kCrashSignals) sigaction(s, &crash, &g_previous[s]);
+  for (const CrashError& e : kCrashErrors) sigaction(e.signo, &crash, nullptr);
 
+  signal(SIGQUIT, OnQuitSignal);
   signal(SIGPIPE, SIG_IGN);
+  if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(OnSanitizerDeath);
 }
 
 int TakeHaltSignal() {
@@ -104,3 +172,11 @@ int TakeHaltSignal() {
 }
 
 }  // namespace pc::host
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// AddressSanitizer found an error and is about to write its report: the
+// terminal is given back first, so that the report can be read.
+extern "C" void __asan_on_error() { pc::host::EmergencyRestore(); }
+#endif
+#endif

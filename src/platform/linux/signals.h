@@ -1,24 +1,47 @@
 // Signals: SIGINT, SIGTERM and SIGHUP ask the program to end in order; a
-// crash gives the terminal back with async-signal-safe steps only.
+// crash gives the terminal back and writes the run-time error report with
+// async-signal-safe steps only.
 #pragma once
 
+#include <csignal>
 #include <string>
 
 namespace pc::host {
 
-// Remembers the terminal modes of stdin and of the terminal's output now,
-// for a crash to put back.
-void SaveTerminalModes(int inFd, int outFd);
-// The bytes a crash writes to the terminal's output (attributes off, cursor
-// on, alternate screen left).
+// Remembers the modes of the terminal the screen is drawn on now, for a
+// crash to put back.
+void SaveTerminalModes(int terminalFd);
+// The bytes a crash writes to the terminal (attributes off, cursor on,
+// alternate screen left).
 void SetRestoreSequence(const std::string& sequence);
+
+// An open serial port: a crash keeps its DTR up (HUPCL cleared), as the
+// run-time error report's close does.
+void NoteSerialPort(int fd);
+void ForgetSerialPort(int fd);
 
 // SIGINT, SIGTERM, SIGHUP: the first one is noted for TakeHaltSignal, a
 // second one ends the process at once. SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-// SIGABRT, SIGQUIT: the terminal is restored, then the signal goes on to
-// the handler there was before. SIGPIPE is ignored (a closed connection is
-// an error on the write, not the end of the program).
+// SIGABRT: the terminal is restored, the serial ports keep DTR, the
+// program's crash report (pc::CrashReportFormat) is written on standard
+// output and the process ends with the run-time error number of
+// kCrashErrors. SIGQUIT: the terminal is restored and the signal does what
+// it does by default (a core dump). A sanitizer's fatal report restores the
+// terminal too. SIGPIPE is ignored (a closed connection is an error on the
+// write, not the end of the program).
 void InstallSignalHandlers();
+
+struct CrashError {
+  int signo;
+  int code;
+};
+inline constexpr CrashError kCrashErrors[] = {
+    {SIGFPE, 200},   // division by zero
+    {SIGSEGV, 216},  // general protection fault
+    {SIGBUS, 216},
+    {SIGILL, 216},
+    {SIGABRT, 217},  // abnormal end: a failed check, an uncaught exception
+};
 
 // The noted signal, once; 0 when none is waiting.
 int TakeHaltSignal();

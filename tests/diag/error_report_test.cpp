@@ -1,0 +1,215 @@
+// The run-time error report: its text, and programs that end through it, in
+// a child process each, with standard output to a pipe. The lines must name
+// the active routines through addr2line on this very executable.
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "diag/error_report.h"
+#include "platform/linux/linux.h"
+#include "platform/pc.h"
+
+namespace {
+
+// ---- The text -----------------------------------------------------------------
+
+TEST(ErrorReportText, HeaderThenOneLinePerRoutine) {
+  pc::ExitState state;
+  state.exitCode = 101;
+  state.errorAddrSet = true;
+  state.errorStackSize = 3;
+  state.errorStack[0] = 0x0002A0F3;
+  state.errorStack[1] = 0x12345678;
+  state.errorStack[2] = 0x0000000F;
+  char text[256];
+  EXPECT_EQ(std::string(text, diag::FormatErrorReport(text, sizeof text, state)),
+            "Runtime error 101. Stack dump:\r\n0002:A0F3\r\n1234:5678\r\n0000:000F\r\n");
+  // A buffer too small is filled, never overrun.
+  char small[20] = {};
+  EXPECT_EQ(std::string(small, diag::FormatErrorReport(small, sizeof small, state)),
+            "Runtime error 101. S");
+}
+
+TEST(ErrorReportText, TheOneLineMessageOfTheOtherPrograms) {
+  pc::ExitState state;
+  state.exitCode = 2;
+  state.errorAddr = 0xBEEF0001;
+  char text[64];
+  EXPECT_EQ(std::string(text, pc::RunErrorLine(text, sizeof text, state)),
+            "Runtime error 2 at BEEF:0001.\r\n");
+}
+
+// ---- Programs that end ----------------------------------------------------------
+
+char g_arg0[] = "diag_test";
+char* g_argv[] = {g_arg0, nullptr};
+void (*g_body)() = nullptr;
+bool g_report = true;  // false: a companion program, with the run time's own line
+volatile int g_fail = 1, g_after = 0;
+
+void ProgramMain() {
+  if (g_report) diag::InstallErrorReport();
+  g_body();
+}
+
+struct Ended {
+  int status = -1;  // the exit code, or 128 + the signal that ended the child
+  std::string out;  // its standard output
+};
+
+std::string ReadAll(int fd) {
+  std::string got;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) got.append(buf, size_t(n));
+  return got;
+}
+
+int StatusOf(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs body as the main program of a console program in a child process.
+Ended RunProgram(void (*body)(), bool report = true) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    g_body = body;
+    g_report = report;
+    pc::RunOnLinux(1, g_argv, ProgramMain, {.program = pc::LinuxProgram::Console, .openLine = nullptr});
+    _exit(255);
+  }
+  close(pipeFds[1]);
+  Ended e;
+  e.out = ReadAll(pipeFds[0]);
+  close(pipeFds[0]);
+  e.status = StatusOf(pid);
+  return e;
+}
+
+// The function that addr2line names for each "SSSS:OOOO" line of a report.
+std::vector<std::string> RoutinesOf(const std::string& report) {
+  std::string command = "addr2line -f -C -e /proc/" + std::to_string(getpid()) + "/exe";
+  std::istringstream lines(report);
+  std::string line;
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line)) command += " 0x" + line.substr(0, 4) + line.substr(5, 4);
+  std::vector<std::string> names;
+  FILE* p = popen(command.c_str(), "r");
+  char buf[1024];
+  for (int i = 0; p && std::fgets(buf, sizeof buf, p); ++i) {
+    const std::string name(buf);  // "(anonymous namespace)::Name()", then the file and line
+    if (i % 2 == 0) names.push_back(name.substr(0, name.rfind('(')));
+  }
+  if (p) pclose(p);
+  return names;
+}
+
+size_t LineCount(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
+
+// Each calls the next and does something afterwards, so that no call is a
+// jump that would leave its caller off the stack.
+[[gnu::noinline]] void FailingRoutine() {
+  if (g_fail) pc::RunError(201);
+  g_after = g_after + 1;
+}
+[[gnu::noinline]] void MiddleRoutine() {
+  FailingRoutine();
+  g_after = g_after + 1;
+}
+[[gnu::noinline]] void ThreeDeepMain() {
+  MiddleRoutine();
+  g_after = g_after + 1;
+}
+[[gnu::noinline]] void FailingMain() {
+  if (g_fail) pc::RunError(202);
+  g_after = g_after + 1;
+}
+volatile int g_crashSignal = SIGSEGV;
+[[gnu::noinline]] void CrashingRoutine() {
+  if (g_crashSignal == SIGABRT) std::abort();
+  if (g_fail) std::raise(g_crashSignal);
+  g_after = g_after + 1;
+}
+[[gnu::noinline]] void CrashingMain() {
+  CrashingRoutine();
+  g_after = g_after + 1;
+}
+
+TEST(ErrorReportProgram, ANormalEndWritesNothingExtra) {
+  Ended returned = RunProgram([] {});
+  EXPECT_EQ(returned.status, 0);
+  EXPECT_EQ(returned.out, "");
+  Ended halted = RunProgram([] { pc::Halt(3); });
+  EXPECT_EQ(halted.status, 3);
+  EXPECT_EQ(halted.out, "");
+}
+
+TEST(ErrorReportProgram, AnErrorInTheMainProgramGivesOneLine) {
+  const Ended e = RunProgram(FailingMain);
+  EXPECT_EQ(e.status, 202);
+  ASSERT_EQ(e.out.rfind("Runtime error 202. Stack dump:\n", 0), 0u) << e.out;
+  EXPECT_EQ(LineCount(e.out), 2u) << e.out;
+  EXPECT_EQ(RoutinesOf(e.out), std::vector<std::string>{"(anonymous namespace)::FailingMain"});
+}
+
+TEST(ErrorReportProgram, AnErrorThreeCallsDeepNamesTheThreeRoutines) {
+  const Ended e = RunProgram(ThreeDeepMain);
+  EXPECT_EQ(e.status, 201);
+  EXPECT_EQ(e.out.find("Runtime error 201. Stack dump:\n"), 0u) << e.out;
+  EXPECT_EQ(RoutinesOf(e.out),
+            (std::vector<std::string>{"(anonymous namespace)::FailingRoutine",
+                                      "(anonymous namespace)::MiddleRoutine",
+                                      "(anonymous namespace)::ThreeDeepMain"}))
+      << e.out;
+}
+
+TEST(ErrorReportProgram, WithoutTheReportOneLineNamesTheFailingRoutine) {
+  const Ended e = RunProgram(ThreeDeepMain, false);
+  EXPECT_EQ(e.status, 201);
+  ASSERT_EQ(e.out.rfind("Runtime error 201 at ", 0), 0u) << e.out;
+  ASSERT_EQ(LineCount(e.out), 1u) << e.out;
+  const std::string address = e.out.substr(21, 9);
+  EXPECT_EQ(e.out, "Runtime error 201 at " + address + ".\n");
+  EXPECT_EQ(RoutinesOf("header\n" + address + "\n"),
+            std::vector<std::string>{"(anonymous namespace)::FailingRoutine"});
+}
+
+// Each crash signal has its run-time error number.
+TEST(ErrorReportProgram, ACrashGoesThroughTheSameReport) {
+  const struct {
+    int signo, code;
+  } kCases[] = {{SIGSEGV, 216}, {SIGBUS, 216}, {SIGILL, 216}, {SIGFPE, 200}, {SIGABRT, 217}};
+  for (const auto& c : kCases) {
+    g_crashSignal = c.signo;
+    const Ended e = RunProgram(CrashingMain);
+    EXPECT_EQ(e.status, c.code) << strsignal(c.signo);
+    EXPECT_EQ(e.out.find("Runtime error " + std::to_string(c.code) + ". Stack dump:\n"), 0u) << e.out;
+    EXPECT_EQ(RoutinesOf(e.out),
+              (std::vector<std::string>{"(anonymous namespace)::CrashingRoutine",
+                                        "(anonymous namespace)::CrashingMain"}))
+        << e.out;
+  }
+}
+
+}  // namespace
