@@ -3,7 +3,10 @@
 // the active routines through addr2line on this very executable.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,6 +212,136 @@ TEST(ErrorReportProgram, ACrashGoesThroughTheSameReport) {
               (std::vector<std::string>{"(anonymous namespace)::CrashingRoutine",
                                         "(anonymous namespace)::CrashingMain"}))
         << e.out;
+  }
+}
+
+// ---- A screen program on a terminal, its standard output to a file -----------
+
+struct OnTerminal {
+  int status = -1;
+  std::string screen;  // what the terminal was sent
+  std::string out;     // the file standard output went to
+  bool modesKept = false;
+};
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+void (*g_ending)() = nullptr;
+
+// Shows HELLO, waits for a key, then ends as g_ending says.
+void ScreenMain() {
+  diag::InstallErrorReport();
+  const std::string hello = "HELLO";
+  for (size_t i = 0; i < hello.size(); ++i) {
+    pc::PokeB(0xB800, uint16_t(2 * i), uint8_t(hello[i]));
+    pc::PokeB(0xB800, uint16_t(2 * i + 1), 0x07);
+  }
+  pc::ReadKey();
+  g_ending();
+}
+
+std::string ReadUntil(int fd, const std::string& text) {
+  std::string got;
+  char buf[4096];
+  pollfd p{fd, POLLIN, 0};
+  while (got.find(text) == std::string::npos && poll(&p, 1, 10000) > 0) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, size_t(n));
+  }
+  return got;
+}
+
+// Runs ScreenMain in a child whose controlling terminal is a new pty and
+// whose standard output is a file; end: a key, or a signal sent to it.
+OnTerminal RunOnTerminal(void (*ending)(), int signalFromOutside = 0) {
+  char outName[] = "/tmp/diag-out-XXXXXX";
+  const int outFd = mkstemp(outName);
+  int master = -1;
+  winsize ws{};
+  ws.ws_col = 80;
+  ws.ws_row = 25;
+  std::fflush(nullptr);
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid == 0) {
+    dup2(outFd, STDOUT_FILENO);
+    setenv("TERM", "xterm-256color", 1);
+    g_ending = ending;
+    pc::RunOnLinux(1, g_argv, ScreenMain, {.program = pc::LinuxProgram::Screen, .openLine = nullptr});
+    _exit(255);
+  }
+  OnTerminal t;
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  termios before{}, after{};
+  tcgetattr(slave, &before);  // the modes a new pty starts with
+  t.screen = ReadUntil(master, "HELLO");
+  if (signalFromOutside) kill(pid, signalFromOutside);
+  else (void)!write(master, "k", 1);
+  t.status = StatusOf(pid);
+  t.screen += ReadUntil(master, "\x1b[?1049l");
+  tcgetattr(slave, &after);
+  t.modesKept = SameModes(before, after);
+  close(slave);
+  close(master);
+  lseek(outFd, 0, SEEK_SET);
+  t.out = ReadAll(outFd);
+  close(outFd);
+  unlink(outName);
+  return t;
+}
+
+TEST(ErrorReportOnTerminal, TheScreenGoesToTheTerminalAndTheReportToStandardOutput) {
+  const OnTerminal t = RunOnTerminal(ThreeDeepMain);
+  EXPECT_EQ(t.status, 201);
+  EXPECT_NE(t.screen.find("HELLO"), std::string::npos);
+  EXPECT_EQ(t.screen.find("Runtime error"), std::string::npos);
+  EXPECT_EQ(t.out.find("Runtime error 201. Stack dump:\n"), 0u) << t.out;
+  EXPECT_EQ(t.out.find('\x1b'), std::string::npos) << "no screen in the file";
+  EXPECT_EQ(RoutinesOf(t.out),
+            (std::vector<std::string>{"(anonymous namespace)::FailingRoutine",
+                                      "(anonymous namespace)::MiddleRoutine",
+                                      "(anonymous namespace)::ThreeDeepMain",
+                                      "(anonymous namespace)::ScreenMain"}))
+      << t.out;
+  EXPECT_TRUE(t.modesKept);
+}
+
+[[gnu::noinline]] void ReadPastTheEnd() {
+  volatile char* p = new char[4];
+  g_after = p[g_fail + 3];
+  delete[] p;
+}
+
+// Every way out gives the terminal its modes back and leaves the alternate
+// screen; a sanitizer's report too (the test build has one).
+TEST(ErrorReportOnTerminal, EveryEndGivesTheTerminalBack) {
+  const struct {
+    const char* name;
+    void (*ending)();
+    int signal;
+    int status;
+  } kCases[] = {
+      {"return", [] {}, 0, 0},
+      {"run-time error", FailingMain, 0, 202},
+      {"SIGTERM", [] { for (;;) pc::KeyPressed(); }, SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", [] { for (;;) pc::KeyPressed(); }, SIGHUP, 128 + SIGHUP},
+      {"SIGSEGV", CrashingMain, 0, 216},
+      {"abort", [] { std::abort(); }, 0, 217},
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+      {"AddressSanitizer", ReadPastTheEnd, 0, 1},
+#endif
+#endif
+  };
+  g_crashSignal = SIGSEGV;
+  for (const auto& c : kCases) {
+    const OnTerminal t = RunOnTerminal(c.ending, c.signal);
+    EXPECT_EQ(t.status, c.status) << c.name;
+    EXPECT_TRUE(t.modesKept) << c.name;
+    EXPECT_NE(t.screen.find("\x1b[?1049l"), std::string::npos) << c.name << ": the alternate screen is left";
   }
 }
 

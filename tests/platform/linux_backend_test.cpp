@@ -122,16 +122,20 @@ TEST(LinuxKeysOnATerminal, EscapeSequencesAndTypedText) {
   }
 }
 
-TEST(LinuxTerminal, AnUnknownTerminalIsToldNotUsed) {
-  Pty pty(80, 25);
-  BackendSetup setup;
-  setup.out = pty.out();
-  setup.in = pty.in();
-  setup.terminalType = "zolt-no-such-terminal";
-  std::string error;
-  EXPECT_FALSE(LinuxBackend::Create(setup, error));
-  EXPECT_EQ(error, "cannot use the terminal \"zolt-no-such-terminal\"");
-  EXPECT_EQ(pty.Output(), "");
+// An unknown terminal, and one that cannot place the cursor, are refused
+// with the reason before anything is drawn.
+TEST(LinuxTerminal, AnUnusableTerminalIsToldNotUsed) {
+  for (const char* type : {"zolt-no-such-terminal", "dumb"}) {
+    Pty pty(80, 25);
+    BackendSetup setup;
+    setup.out = pty.out();
+    setup.in = pty.in();
+    setup.terminalType = type;
+    std::string error;
+    EXPECT_FALSE(LinuxBackend::Create(setup, error)) << type;
+    EXPECT_EQ(error, std::string("cannot use the terminal \"") + type + "\"");
+    EXPECT_EQ(pty.Output(), "") << type;
+  }
 }
 
 TEST(LinuxConsole, DosLineEndsBecomeLinuxOnes) {
@@ -252,6 +256,24 @@ TEST(LinuxEnd, ASecondSignalEndsAtOnce) {
                 for (;;) pc::KeyPressed();
               }),
               ::testing::ExitedWithCode(128 + SIGINT), "");
+}
+
+TEST(LinuxEnd, ARequestWaitsWhileHeldThenRunsTheEndProcedure) {
+  EXPECT_EXIT(RunConsoleProgram([] {
+                pc::AddExitProc(ReportExitProc);
+                pc::SetEndRequestProc([] {
+                  std::fprintf(stderr, "end procedure;");
+                  pc::Halt(0);
+                });
+                pc::HoldEndRequests();
+                std::raise(SIGTERM);
+                pc::KeyPressed();
+                pc::KeyPressed();
+                std::fprintf(stderr, "file replaced;");
+                pc::ReleaseEndRequests();
+                for (;;) pc::KeyPressed();
+              }),
+              ::testing::ExitedWithCode(128 + SIGTERM), "file replaced;end procedure;exit procedure ran");
 }
 
 }  // namespace

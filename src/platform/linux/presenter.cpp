@@ -57,6 +57,11 @@ Frame FrameOf(const Machine& machine) {
 std::unique_ptr<Presenter> Presenter::Open(FILE* out, FILE* in, const char* type, std::string& error) {
   std::unique_ptr<Presenter> p(new Presenter());
   p->screen_ = newterm(type, out, in);
+  // A terminal that cannot place the cursor (TERM=dumb) would show nothing.
+  if (p->screen_ && TerminfoString("cup").empty()) {
+    delscreen(p->screen_);
+    p->screen_ = nullptr;
+  }
   if (!p->screen_) {
     const char* term = type ? type : std::getenv("TERM");
     error = term ? std::string("cannot use the terminal \"") + term + "\"" : "TERM is not set";

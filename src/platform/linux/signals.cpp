@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/linux/lines/internal.h"
 #include "platform/linux/unwind.h"
 #include "platform/pc.h"
 
@@ -25,9 +26,6 @@ SavedModes g_terminal;
 char g_sequence[256];
 size_t g_sequenceLength = 0;
 
-constexpr int kMaxSerialPorts = 4;
-volatile sig_atomic_t g_serialPorts[kMaxSerialPorts] = {-1, -1, -1, -1};
-
 volatile sig_atomic_t g_haltSignal = 0;
 volatile sig_atomic_t g_haltTaken = 0;
 
@@ -43,17 +41,6 @@ void OnHaltSignal(int signo) {
     _exit(128 + signo);
   }
   g_haltSignal = signo;
-}
-
-// Closing a serial port with HUPCL set drops DTR: cleared, the modem keeps
-// the line.
-void KeepSerialPortsUp() {
-  for (const sig_atomic_t fd : g_serialPorts) {
-    termios t{};
-    if (fd < 0 || tcgetattr(fd, &t) != 0) continue;
-    t.c_cflag &= ~HUPCL;
-    tcsetattr(fd, TCSANOW, &t);
-  }
 }
 
 // Standard output gets the report with Linux line ends, as console text.
@@ -79,7 +66,7 @@ int CrashCode(int signo) {
 
 void OnCrashSignal(int signo, siginfo_t*, void*) {
   EmergencyRestore();
-  KeepSerialPortsUp();
+  lines::KeepSerialPortsUp();
   g_crash.exitCode = CrashCode(signo);
   g_crash.errorAddrSet = true;
   g_crash.errorStackSize = WalkStack(nullptr, g_crash.errorStack, kMaxErrorStack);
@@ -97,7 +84,7 @@ void OnQuitSignal(int signo) {
 // The sanitizer has written its report and is about to end the process.
 void OnSanitizerDeath() {
   EmergencyRestore();
-  KeepSerialPortsUp();
+  lines::KeepSerialPortsUp();
 }
 
 void UseAlternateStack() {
@@ -120,19 +107,6 @@ void SaveTerminalModes(int terminalFd) {
 void SetRestoreSequence(const std::string& sequence) {
   g_sequenceLength = std::min(sequence.size(), sizeof g_sequence);
   std::memcpy(g_sequence, sequence.data(), g_sequenceLength);
-}
-
-void NoteSerialPort(int fd) {
-  for (volatile sig_atomic_t& slot : g_serialPorts)
-    if (slot < 0) {
-      slot = fd;
-      return;
-    }
-}
-
-void ForgetSerialPort(int fd) {
-  for (volatile sig_atomic_t& slot : g_serialPorts)
-    if (slot == fd) slot = -1;
 }
 
 void EmergencyRestore() {

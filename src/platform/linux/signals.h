@@ -15,11 +15,6 @@ void SaveTerminalModes(int terminalFd);
 // alternate screen left).
 void SetRestoreSequence(const std::string& sequence);
 
-// An open serial port: a crash keeps its DTR up (HUPCL cleared), as the
-// run-time error report's close does.
-void NoteSerialPort(int fd);
-void ForgetSerialPort(int fd);
-
 // SIGINT, SIGTERM, SIGHUP: the first one is noted for TakeHaltSignal, a
 // second one ends the process at once. SIGSEGV, SIGBUS, SIGFPE, SIGILL,
 // SIGABRT: the terminal is restored, the serial ports keep DTR, the

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "platform/linux/lines/internal.h"
@@ -18,6 +19,17 @@ namespace pc::lines {
 namespace {
 
 constexpr uint64_t kModemPollMicros = 20'000;
+
+// The open ports' descriptors, for a crash.
+volatile sig_atomic_t g_openPorts[4] = {-1, -1, -1, -1};
+
+void NoteOpenPort(int fd, bool open) {
+  for (volatile sig_atomic_t& slot : g_openPorts)
+    if (slot == (open ? -1 : fd)) {
+      slot = open ? fd : -1;
+      return;
+    }
+}
 
 struct Speed {
   uint32_t baud;
@@ -102,7 +114,10 @@ class TtyLine final : public LineDevice {
   }
   void PollCarrier();
   void Gone() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+      NoteOpenPort(fd_, false);
+      ::close(fd_);
+    }
     fd_ = -1;
     carrier_ = false;
   }
@@ -134,6 +149,7 @@ bool TtyLine::Open(const std::string& path, std::string& error) {
   t.c_cc[VTIME] = 0;
   SetFormat(t, keep);
   ::tcsetattr(fd_, TCSANOW, &t);
+  NoteOpenPort(fd_, true);
   PollCarrier();
   return true;
 }
@@ -197,6 +213,15 @@ void TtyLine::Release(bool dtrUp) {
 }
 
 }  // namespace
+
+void KeepSerialPortsUp() {
+  for (const sig_atomic_t fd : g_openPorts) {
+    termios t{};
+    if (fd < 0 || ::tcgetattr(fd, &t) != 0) continue;
+    t.c_cflag &= ~HUPCL;
+    ::tcsetattr(fd, TCSANOW, &t);
+  }
+}
 
 std::unique_ptr<LineDevice> OpenTty(const std::string& path, std::string& error) {
   return OpenAs<TtyLine>(path, error);
