@@ -2,6 +2,8 @@
 // poll(), console text, programs, sound and the orderly end on a signal.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -196,6 +198,36 @@ TEST(LinuxSound, TheBellRingsOncePerToneThatStarts) {
   EXPECT_EQ(rings, 2);
   EXPECT_STREQ(MakeSpeaker("off", [] {})->Name(), "off");
   EXPECT_STREQ(MakeSpeaker("bell", [] {})->Name(), "bell");
+}
+
+// ---- Line devices ------------------------------------------------------------
+
+// In a child whose controlling terminal is a new pty: that pty and /dev/tty
+// are refused as serial ports, another pty is not.
+TEST(LinuxLines, TheProgramsOwnTerminalIsNoSerialPort) {
+  int master = -1, otherMaster = -1, otherSlave = -1;
+  char other[64];
+  ASSERT_EQ(openpty(&otherMaster, &otherSlave, other, nullptr, nullptr), 0);
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    const std::string own = ttyname(STDIN_FILENO);
+    int failures = 0;
+    for (const std::string& name : {own, std::string("/dev/tty")}) {
+      std::string error;
+      failures += pc::OpenLineDevice(name, error) != nullptr;
+      failures += error != name + ": the terminal this program runs on, not a serial port";
+    }
+    std::string error;
+    failures += pc::OpenLineDevice(other, error) == nullptr;
+    _exit(failures);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  close(master);
+  close(otherMaster);
+  close(otherSlave);
 }
 
 // ---- The end of a program, in a child process each ---------------------------
