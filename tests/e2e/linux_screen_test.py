@@ -111,7 +111,9 @@ class TerminalGivenBack(unittest.TestCase):
     def test_run_error_tells_its_message_after_the_screen(self):
         code, screen = self.run_and_end(lambda s: s.send_text("r"))
         self.assertEqual(code, 201)
-        self.assertIn("Runtime error 201 at 0000:0000.", screen)
+        # The address of the failing call, as an offset from the load address.
+        self.assertRegex(screen, r"Runtime error 201 at [0-9A-F]{4}:[0-9A-F]{4}\.")
+        self.assertNotIn("Runtime error 201 at 0000:0000.", screen)
 
     def test_sigterm(self):
         code, _ = self.run_and_end(lambda s: os.kill(s.child_pid(), signal.SIGTERM))
