@@ -20,6 +20,11 @@ uint16_t Outcome(FailurePolicy policy, uint16_t result) {
   return result;
 }
 
+void ReleaseEnd(Replacement& file) {
+  if (file.HoldingEnd) pc::ReleaseEndRequests();
+  file.HoldingEnd = false;
+}
+
 uint16_t Fail(Replacement& file, uint16_t result) {
   AbandonReplace(file);
   return Outcome(file.Policy, result);
@@ -40,8 +45,12 @@ std::string NameBeside(std::string_view path, std::string_view name) {
 uint16_t BeginReplace(std::string_view target, Replacement& file, const ReplaceOptions& options) {
   file = Replacement{std::string(target), NameBeside(target, options.TempName), -1, options.Policy};
   if (const uint16_t result = CheckWritable(target)) return Outcome(file.Policy, result);
-  if (const uint16_t result = pc::FileCreateNew(file.Temp, file.Handle, options.PrivateFile))
+  pc::HoldEndRequests();
+  file.HoldingEnd = true;
+  if (const uint16_t result = pc::FileCreateNew(file.Temp, file.Handle, options.PrivateFile)) {
+    ReleaseEnd(file);
     return Outcome(file.Policy, result);
+  }
   if (options.PrivateFile) return 0;
   if (const uint16_t result = pc::FileCopyAccess(target, file.Handle)) return Fail(file, result);
   return 0;
@@ -60,13 +69,16 @@ uint16_t FinishReplace(Replacement& file) {
   file.Handle = -1;
   if (result == 0) result = closed;
   if (result == 0) result = pc::FileRename(file.Temp, file.Target);
-  return result != 0 ? Fail(file, result) : 0;
+  if (result != 0) return Fail(file, result);
+  ReleaseEnd(file);
+  return 0;
 }
 
 void AbandonReplace(Replacement& file) {
   if (file.Handle >= 0) pc::FileClose(file.Handle);
   file.Handle = -1;
   pc::FileErase(file.Temp);
+  ReleaseEnd(file);
 }
 
 uint16_t ReplaceFile(std::string_view target, std::string_view data, const ReplaceOptions& options) {

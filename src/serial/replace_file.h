@@ -36,6 +36,9 @@ struct Replacement {
   std::string Temp;  // TempName in the target's folder
   pc::Handle Handle = -1;
   FailurePolicy Policy = FailurePolicy::EndProgram;
+  // From the temporary file's creation to the rename or the abandon, an
+  // outside request to end the program waits (pc::HoldEndRequests).
+  bool HoldingEnd = false;
 };
 
 // name in the folder of path: path's drive and folders, then name
