@@ -187,15 +187,25 @@ TEST(ErrorReportProgram, AnErrorThreeCallsDeepNamesTheThreeRoutines) {
       << e.out;
 }
 
+// A run-time error and a crash alike.
 TEST(ErrorReportProgram, WithoutTheReportOneLineNamesTheFailingRoutine) {
-  const Ended e = RunProgram(ThreeDeepMain, false);
-  EXPECT_EQ(e.status, 201);
-  ASSERT_EQ(e.out.rfind("Runtime error 201 at ", 0), 0u) << e.out;
-  ASSERT_EQ(LineCount(e.out), 1u) << e.out;
-  const std::string address = e.out.substr(21, 9);
-  EXPECT_EQ(e.out, "Runtime error 201 at " + address + ".\n");
-  EXPECT_EQ(RoutinesOf("header\n" + address + "\n"),
-            std::vector<std::string>{"(anonymous namespace)::FailingRoutine"});
+  g_crashSignal = SIGSEGV;
+  const struct {
+    void (*main)();
+    int code;
+    const char* routine;
+  } kCases[] = {{ThreeDeepMain, 201, "(anonymous namespace)::FailingRoutine"},
+                {CrashingMain, 216, "(anonymous namespace)::CrashingRoutine"}};
+  for (const auto& c : kCases) {
+    const Ended e = RunProgram(c.main, false);
+    EXPECT_EQ(e.status, c.code);
+    const std::string start = "Runtime error " + std::to_string(c.code) + " at ";
+    ASSERT_EQ(e.out.rfind(start, 0), 0u) << e.out;
+    ASSERT_EQ(LineCount(e.out), 1u) << e.out;
+    const std::string address = e.out.substr(start.size(), 9);
+    EXPECT_EQ(e.out, start + address + ".\n");
+    EXPECT_EQ(RoutinesOf("header\n" + address + "\n"), std::vector<std::string>{c.routine});
+  }
 }
 
 // Each crash signal has its run-time error number.

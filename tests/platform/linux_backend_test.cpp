@@ -167,6 +167,30 @@ TEST(LinuxExec, DosCommandLinesBecomeArgumentVectors) {
   EXPECT_EQ(ChildArguments("prog", "/Cat"), (V{"prog", "/Cat"}));
 }
 
+// With standard output redirected, a program run from the screen still
+// talks to the terminal.
+TEST(LinuxExec, TheChildGetsTheTerminalNotStandardOutput) {
+  Pty pty(80, 25);
+  FILE* console = std::tmpfile();
+  ASSERT_TRUE(console);
+  BackendSetup setup;
+  setup.out = pty.out();
+  setup.in = pty.in();
+  setup.console = console;
+  setup.terminalType = "xterm-256color";
+  setup.sound = "off";
+  std::string error;
+  auto backend = LinuxBackend::Create(setup, error);
+  ASSERT_TRUE(backend) << error;
+  EXPECT_EQ(backend->Exec("/bin/sh", "/C echo on-the-terminal; echo to-stderr >&2"), 0);
+  const std::string shown = pty.Output();
+  EXPECT_NE(shown.find("on-the-terminal"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("to-stderr"), std::string::npos) << shown;
+  EXPECT_EQ(std::ftell(console), 0L);
+  backend.reset();
+  std::fclose(console);
+}
+
 TEST(LinuxExec, ExitCodesAndProgramsThatDoNotExist) {
   EXPECT_EQ(RunChild({"/bin/sh", "-c", "exit 3"}), 3);
   EXPECT_EQ(RunChild({"/bin/sh", "-c", "kill -TERM $$"}), 128 + SIGTERM);

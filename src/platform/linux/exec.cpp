@@ -47,7 +47,7 @@ std::vector<std::string> ChildArguments(std::string_view program, std::string_vi
   return argv;
 }
 
-int RunChild(const std::vector<std::string>& argv) {
+int RunChild(const std::vector<std::string>& argv, int terminalFd) {
   if (argv.empty() || argv[0].empty()) return -1;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -68,12 +68,17 @@ int RunChild(const std::vector<std::string>& argv) {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  if (terminalFd >= 0)
+    for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_adddup2(&files, terminalFd, fd);
   pid_t pid = 0;
-  const int failed = posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
+  const int failed = posix_spawnp(&pid, args[0], &files, &attr, args.data(), environ);
   const int code = failed ? -1 : WaitFor(pid);
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
   posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&files);
   return code;
 }
 

@@ -15,6 +15,8 @@ std::vector<std::string> ChildArguments(std::string_view program, std::string_vi
 // Runs argv[0] (found on PATH) with default signal handling and waits for
 // it; SIGINT and SIGQUIT reach only the child meanwhile. Returns its exit
 // code (128 + signal when a signal ended it), or -1 when it cannot start.
-int RunChild(const std::vector<std::string>& argv);
+// terminalFd >= 0: the child's standard input, output and error are that
+// terminal (the one the screen is drawn on), whatever the program's are.
+int RunChild(const std::vector<std::string>& argv, int terminalFd = -1);
 
 }  // namespace pc::host

@@ -150,7 +150,7 @@ std::string LinuxBackend::GetEnv(std::string_view name) {
 int LinuxBackend::Exec(std::string_view program, std::string_view commandLine) {
   if (presenter_) presenter_->Suspend();
   FlushConsole();
-  const int code = RunChild(ChildArguments(program, commandLine));
+  const int code = RunChild(ChildArguments(program, commandLine), presenter_ ? presenter_->InputFd() : -1);
   if (presenter_) presenter_->Resume();
   inputReady_ = true;
   return code;
