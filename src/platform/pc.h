@@ -152,7 +152,9 @@ int Exec(std::string_view program, std::string_view commandLine);
 // Plain console output (standard output), for the programs without screens.
 void ConsoleWrite(std::string_view text);
 
-// Runs the exit procedures (most recent first) and ends the program.
+// Runs the exit procedures (most recent first) and ends the program. While
+// an outside request to end is carried out, its exit code stands in for
+// exitCode.
 using ExitProc = void (*)();
 void AddExitProc(ExitProc proc);
 [[noreturn]] void Halt(int exitCode);

@@ -25,12 +25,14 @@ struct LinuxOptions {
 };
 
 // Builds the platform and the machine (with its UARTs), runs programMain and
-// ends the process through pc::Halt. Every way out gives the terminal and
-// the serial ports back: the program's end, Halt and RunError, SIGINT,
-// SIGTERM and SIGHUP (taken at the next safe point as a Halt with exit code
-// 128 + signal, after the program's exit procedures) and a crash (terminal
-// modes only). Returns only when the terminal cannot be used (exit code 1,
-// the reason on standard error).
+// ends the process through pc::Halt. A screen program draws on the
+// controlling terminal; standard output gets the console text. Every way out
+// gives the terminal and the serial ports back: the program's end, Halt and
+// RunError, SIGINT, SIGTERM and SIGHUP (taken at the next safe point through
+// the program's end-request procedure, exit code 128 + signal), a crash (the
+// crash report, DTR kept, exit code the run-time error number) and a
+// sanitizer's report. Returns only when the terminal cannot be used (exit
+// code 1, the reason on standard error).
 int RunOnLinux(int argc, char** argv, void (*programMain)(), LinuxOptions options = {});
 
 }  // namespace pc
