@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -325,6 +326,11 @@ TEST(ErrorReportOnTerminal, TheScreenGoesToTheTerminalAndTheReportToStandardOutp
   delete[] p;
 }
 
+[[gnu::noinline]] void OverflowAnInt() {
+  volatile int big = INT_MAX;
+  g_after = big + g_fail;
+}
+
 // Every way out gives the terminal its modes back and leaves the alternate
 // screen; a sanitizer's report too (the test build has one).
 TEST(ErrorReportOnTerminal, EveryEndGivesTheTerminalBack) {
@@ -343,6 +349,9 @@ TEST(ErrorReportOnTerminal, EveryEndGivesTheTerminalBack) {
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
       {"AddressSanitizer", ReadPastTheEnd, 0, 1},
+#endif
+#if __has_feature(undefined_behavior_sanitizer)
+      {"UndefinedBehaviorSanitizer", OverflowAnInt, 0, 1},
 #endif
 #endif
   };

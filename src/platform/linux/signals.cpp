@@ -147,10 +147,14 @@ int TakeHaltSignal() {
 
 }  // namespace pc::host
 
+// A sanitizer found an error and is about to write its report: the terminal
+// is given back first, so that the report can be read. The build makes every
+// report fatal (-fno-sanitize-recover), so the program does not go on.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-// AddressSanitizer found an error and is about to write its report: the
-// terminal is given back first, so that the report can be read.
 extern "C" void __asan_on_error() { pc::host::EmergencyRestore(); }
+#endif
+#if __has_feature(undefined_behavior_sanitizer)
+extern "C" void __ubsan_on_report() { pc::host::EmergencyRestore(); }
 #endif
 #endif
