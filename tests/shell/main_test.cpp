@@ -96,9 +96,9 @@ TEST_F(Zolt206, EnterOnTheBarChoosesExit) {
   EXPECT_EQ(RunToEnd(), 0);
 }
 
-TEST_F(Zolt206, ItemsWithoutTheirScreensAndTheEditorsReturnToTheMenu) {
+TEST_F(Zolt206, EveryItemButExitReturnsToTheMenu) {
   Boot();
-  pc().Keys({'C', 'b', 'D', 't', 'U', kEsc, 'o', kEsc});
+  pc().Keys({'C', kEsc, 'b', 'D', kEsc, 't', 'U', kEsc, 'o', kEsc});
   RunUntilWaiting();
   EXPECT_TRUE(MenuShown()) << ScreenDump();
   EXPECT_EQ(ItemAttr(1), 0x1F);  // a new menu, bar on its first item
