@@ -134,7 +134,10 @@ void ApplyPageMove(Browser& b, PageMove move) {
   DrawPage(b);
 }
 
-void WriteTag(const Browser& b) { WriteTagAt(b.row, b.current->Entry); }
+// The mark as Space changes it: the blank too in Col0Tag.
+void WriteTag(const Browser& b) {
+  WriteInWindow(b.row, 1, ColorAttr(Colors.Col0Tag), b.current->Entry.Tagged ? "+" : " ");
+}
 
 void WriteTitle(const Browser& b) {
   const screen::WindowRecord& w = screen::CurrentWindow();

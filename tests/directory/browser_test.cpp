@@ -340,9 +340,15 @@ TEST_F(Browser, TagsToggleOneByOneAndAllAtOnce) {
   pc_->Keys({kDown, ' '});
   Then([&] {
     EXPECT_EQ(Row(3).substr(1, 1), "+");
-    ExpectAttrs(3, 2, {"g"}, kLegend);
+    ExpectAttrs(2, 2, {"i", "g", "i"}, kLegend);
     EXPECT_EQ(Row(2).substr(1, 1) + Row(4).substr(1, 1), "  ");
   });
+  pc_->Keys({' '});
+  Then([&] {
+    EXPECT_EQ(Row(3).substr(1, 1), " ");
+    ExpectAttrs(3, 2, {"g"}, kLegend);  // the blank Space writes is in Col0Tag
+  });
+  pc_->Keys({' '});
   pc_->Keys({'T'});
   Then([&] { ExpectScreen(2, 2, {"+", "+", "+"}); });
   pc_->Keys({'c', ' ', kEsc});
