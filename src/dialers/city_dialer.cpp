@@ -44,17 +44,23 @@ constexpr Failure kPending{false, 5, "Connection Pending on previous city, disco
 constexpr Failure kStill{false, 5, "Still connected to a city, disconnecting first...", 3};
 constexpr Failure kNotRecovered{false, 4, "Could not recover, exiting dialer", 3};
 
-// Settling before a call: every 10 ms the receive buffer is looked at
-// (nothing is read); the wait ends once its count has not changed for 100
-// looks in a row (a second of quiet), and after 1000 looks (ten seconds) in
-// any case.
+// Settling before a call: in steps of 10 ms the receive buffer is looked at
+// (nothing is read); the wait ends once its count has stayed the same for a
+// second, and ten seconds after it began in any case. The time is the DOS
+// clock's, so a step that lasts a whole clock tick does not stretch either
+// limit.
 void SettleLine() {
+  const uint32_t start = serial::HundredthsSinceMidnight();
+  uint32_t lastChange = start;
   int count = serial::ReceivedCount();
-  for (int looks = 0, quiet = 0; looks < 1000 && quiet < 100; ++looks) {
+  for (;;) {
     serial::WaitMs(10);
-    const int now = serial::ReceivedCount();
-    quiet = now == count ? quiet + 1 : 0;
-    count = now;
+    const uint32_t now = serial::HundredthsSinceMidnight();
+    if (serial::ReceivedCount() != count) {
+      count = serial::ReceivedCount();
+      lastChange = now;
+    }
+    if (serial::HundredthsDiff(lastChange, now) >= 100 || serial::HundredthsDiff(start, now) >= 1000) return;
   }
 }
 

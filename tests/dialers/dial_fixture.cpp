@@ -6,7 +6,9 @@
 #include "config/user_config.h"
 #include "dialers/city_dialer.h"
 #include "forms/text.h"
+#include "platform/pc.h"
 #include "platform/sim/netsim_line.h"
+#include "screen/video.h"
 #include "serial/keys.h"
 #include "serial/ticks.h"
 #include "serial/driver.h"
@@ -18,6 +20,9 @@ namespace dialers::testing {
 namespace {
 
 constexpr int kFirstBoxRow = 11, kLastBoxRow = 13;
+constexpr size_t kRowBytes = 160;
+// Frame characters of the windows, and the blank.
+constexpr const char* kFrameAndBlank = " \xB3\xBA\xC4\xCD\xDA\xBF\xC0\xD9\xC9\xBB\xC8\xBC\xD5\xB8\xD4\xBE\xD6\xB7\xD3\xBD";
 
 class ScriptedLine : public pc::LineDevice {
  public:
@@ -74,7 +79,11 @@ class RecordingLine : public pc::LineDevice {
     inner_->SetBreak(on);
   }
   bool Carrier() override { return inner_->Carrier(); }
-  size_t Read(uint8_t* buffer, size_t max) override { return inner_->Read(buffer, max); }
+  size_t Read(uint8_t* buffer, size_t max) override {
+    const size_t n = inner_->Read(buffer, max);
+    log_->received.append(reinterpret_cast<const char*>(buffer), n);
+    return n;
+  }
   size_t Write(const uint8_t* data, size_t count) override {
     log_->sent.push_back({now_, std::string(reinterpret_cast<const char*>(data), count)});
     return inner_->Write(data, count);
@@ -88,14 +97,16 @@ class RecordingLine : public pc::LineDevice {
   void Release(bool dtrUp) override { inner_->Release(dtrUp); }
 
  private:
+  // Rows are compared as video memory first; a text is made only of a row
+  // that changed.
   void SampleBoxes() {
     for (int row = kFirstBoxRow; row <= kLastBoxRow; ++row) {
-      std::string text = pc_.Row(row);
+      const uint8_t* cells = pc::Mem(screen::Video.BufferSegment, uint16_t((row - 1) * kRowBytes));
       std::string& last = rows_[row - kFirstBoxRow];
-      if (text == last) continue;
-      last = text;
-      const std::string trimmed = forms::Trim(text);
-      if (!trimmed.empty()) log_->shown.push_back(trimmed);
+      if (last.size() == kRowBytes && std::equal(last.begin(), last.end(), cells)) continue;
+      last.assign(reinterpret_cast<const char*>(cells), kRowBytes);
+      const std::string text = pc_.Row(row);
+      if (text.find_first_not_of(kFrameAndBlank) != std::string::npos) log_->shown.push_back(forms::Trim(text));
     }
   }
 

@@ -27,6 +27,7 @@ struct Sent {
 // What every line device of a test reports.
 struct LineLog {
   std::vector<Sent> sent;
+  std::string received;  // every byte that reached the UART
   int breaks = 0;
   pc::LineSettings settings;
   std::vector<std::string> shown;  // box rows as they changed, trimmed
