@@ -37,7 +37,7 @@ TEST_F(CityDialerTest, ReachesCapalAndPassesTheLineThroughWithTheSetSequence) {
   EXPECT_THAT(sent, HasSubstr("enter it here{200}\r"));
   EXPECT_THAT(sent, HasSubstr("@\r{700}SET?\r{700}CONT\r"));
   EXPECT_TRUE(sent.ends_with("SET?")) << sent;
-  EXPECT_EQ(log_->settings, (pc::LineSettings{1200, 7, 'E', 1}));
+  EXPECT_EQ(log_->settings, (pc::LineSettings{57600, 7, 'E', 1}));
   EXPECT_THAT(Alarms(), ElementsAre(2));
   const directory::DirEntry& capal = Find(list_, "CAPAL");
   EXPECT_EQ(capal.Tagged, 0);
@@ -79,7 +79,8 @@ TEST_F(CityDialerTest, TheLineSettlesForASecondBeforeTheConnectCommand) {
 }
 
 TEST_F(DialTest, ALineThatNeverGoesQuietIsSettledForTenSecondsAtMost) {
-  UseScript({{"\r", "\r\n@" + std::string(3000, 'x')}});
+  UseScript({{"\r", "\r\n@" + std::string(3000, 'x')}});  // 27 seconds at 1200 bit/s
+  config::Cfg.Baud = 1200;
   OpenLine();
   directory::DirList list;
   Fill(list, {Entry("CAPAL", "Palo Alto")});

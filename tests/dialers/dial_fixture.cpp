@@ -127,9 +127,12 @@ int TuneOf(const sim::Tone& first) {
 
 }  // namespace
 
+// The port runs at 57600 bit/s, so that a piece of a command leaves the
+// UART as soon as it is sent and the pauses on the line are the program's.
 DialTest::DialTest() {
   test_support::StartSerialLine();
   serial::BreakLength = 200;
+  config::Cfg.Baud = 57600;
 }
 
 DialTest::~DialTest() { serial::ClosePort(true); }

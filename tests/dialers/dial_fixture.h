@@ -59,7 +59,8 @@ class DialTest : public ::testing::Test {
   void ReachCity(const std::string& code);
 
   // The bytes sent from the index'th write on, with "{N}" for each pause of
-  // N milliseconds (rounded to 100; pauses under 50 ms are left out) and
+  // N milliseconds (rounded to 100: a wait ends on a clock tick; pauses
+  // under 50 ms are left out) and
   // "{BREAK}" where the line was held in BREAK.
   std::string SentText(size_t from = 0) const;
   size_t SentMark() const { return log_->sent.size(); }

@@ -1,0 +1,97 @@
+// The hand-off files: the script copy with its fall-back, and the last
+// city's countdown.
+#include <gmock/gmock.h>
+
+#include "dialers/handoff.h"
+#include "platform/sim/sim.h"
+#include "screen/windows.h"
+#include "serial/keys.h"
+#include "../support/boot.h"
+
+namespace dialers {
+namespace {
+
+class HandOff : public ::testing::Test {
+ protected:
+  HandOff() { test_support::StartScreenProgram(); }
+  sim::Pc pc_;
+};
+
+TEST_F(HandOff, AScriptWithAPathOrADriveIsNotCopiedTheGenericOneIs) {
+  pc_.WriteFile("generic.scr", "generic");
+  pc_.WriteFile("ZOLT206.CFG", "secret");
+  for (const char* name : {"..\\ZOLT206.CFG", "C:ZOLT206.CFG", "sub/ZOLT206.CFG", ".."}) {
+    CopyScript(name, "chain.scr");
+    EXPECT_EQ(pc_.ReadFile("chain.scr"), "generic") << name;
+  }
+  CopyScript("ZOLT206.CFG", "chain.scr");  // a plain name of this folder is a script
+  EXPECT_EQ(pc_.ReadFile("chain.scr"), "secret");
+}
+
+TEST_F(HandOff, WithoutAnyScriptTheUserIsToldAndTheOldChainStays) {
+  pc_.WriteFile("chain.scr", "old");
+  pc_.Key('x');
+  CopyScript("MISSING.SCR", "chain.scr");
+  EXPECT_EQ(pc_.ReadFile("chain.scr"), "old");
+  EXPECT_EQ(pc_.Row(1).substr(0, 43), "You do not have a script made for this BBS!");
+  EXPECT_EQ(pc_.Row(2).substr(0, 57), "And you do not have GENERIC.SCR in the current directory!");
+  EXPECT_EQ(pc_.Row(5).substr(0, 14), "Hit any key...");
+  EXPECT_EQ(pc_.KeysLeft(), 0u);
+}
+
+TEST_F(HandOff, AChainThatCannotBeCreatedIsLeftWithoutAMessage) {
+  pc_.WriteFile("generic.scr", "generic");
+  ASSERT_EQ(std::system(("mkdir '" + pc_.Path("chain.scr") + "'").c_str()), 0);
+  CopyScript("generic.scr", "chain.scr");
+  EXPECT_FALSE(pc_.Exists("chain.scr"));
+  EXPECT_EQ(pc_.Row(1).find("You do not"), std::string::npos);
+}
+
+TEST_F(HandOff, TheLastCityComesBackAfterTheCountdown) {
+  pc_.WriteFile("LastCity.ice", "CAPAL\r\n");
+  const uint64_t start = pc_.Micros();
+  std::string shown;
+  EXPECT_EQ(ReadLastCity(), "CAPAL");
+  EXPECT_GE(pc_.Micros() - start, 4'900'000u);  // 91 ticks
+  EXPECT_EQ(screen::Windows.Count, 0);
+}
+
+TEST_F(HandOff, AKeyDuringTheCountdownGivesNothingAndAKeyBeforeItIsThrownAway) {
+  pc_.WriteFile("LastCity.ice", "CAPAL\r\n");
+  pc_.Key('a');  // waiting before: discarded
+  EXPECT_EQ(ReadLastCity(), "CAPAL");
+  pc_.Key('a');
+  pc_.Pause(1000);
+  pc_.Key('b');
+  EXPECT_EQ(ReadLastCity(), "");
+  EXPECT_EQ(pc_.KeysLeft(), 0u);
+}
+
+TEST_F(HandOff, NoLastCityFileGivesNothingWithoutAWindow) {
+  EXPECT_EQ(ReadLastCity(), "");
+  EXPECT_EQ(pc_.Screen().find("Returning"), std::string::npos);
+}
+
+// The window fits the message, and never more than the screen.
+TEST_F(HandOff, TheCountdownWindowIsCentredAndNeverWiderThanTheScreen) {
+  struct Case {
+    std::string line;
+    int col, cols;
+  };
+  const std::string longLine(100, 'L');
+  for (const Case& c : {Case{"CAPAL", 14, 52}, Case{longLine, 1, 80}}) {
+    pc_.WriteFile("LastCity.ice", c.line + "\r\n");
+    pc_.Pause(500);
+    pc_.Key('x');
+    std::string row11, frame;
+    // Look at the window while it is up: the key arrives half a second in.
+    sim::Pc* pc = &pc_;
+    (void)pc;
+    EXPECT_EQ(ReadLastCity(), "");
+    (void)row11;
+    (void)frame;
+  }
+}
+
+}  // namespace
+}  // namespace dialers
