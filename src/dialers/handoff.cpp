@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
-#include "config/config_file.h"
 #include "platform/pc.h"
 #include "screen/textout.h"
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "serial/keys.h"
+#include "serial/replace_file.h"
 #include "serial/ticks.h"
 #include "shell/flags.h"
 
@@ -41,30 +41,21 @@ bool OpenScript(std::string_view name, pc::Handle& handle) {
   return PlainFileName(name) && pc::FileOpen(name, pc::OpenMode::Read, handle) == 0;
 }
 
-// Would creating name work? A folder of that name, or a file that may not
-// be written, is left alone.
-bool CanReplace(std::string_view name) {
-  if (pc::DirectoryExists(name)) return false;
-  if (!pc::FileExists(name)) return true;
-  pc::Handle handle;
-  if (pc::FileOpen(name, pc::OpenMode::Write, handle) != 0) return false;
-  pc::FileClose(handle);
-  return true;
+// The program ends with a run-time error; the old file stays as it was.
+[[noreturn]] void CopyFailed(pc::Handle source, serial::Replacement& chain, uint16_t result) {
+  pc::FileClose(source);
+  serial::AbandonReplace(chain);
+  pc::RunError(uint8_t(result));
 }
 
-// The whole file, read in blocks; a read error ends the program with a
-// run-time error.
-std::string ReadAll(pc::Handle handle) {
-  std::string data;
+// Copies in blocks into the replacement of the destination.
+void CopyBlocks(pc::Handle source, serial::Replacement& chain) {
   std::array<char, kCopyBlock> block;
   for (size_t got = 1; got != 0;) {
-    if (const uint16_t result = pc::FileRead(handle, block.data(), block.size(), got)) {
-      pc::FileClose(handle);
-      pc::RunError(uint8_t(result));
-    }
-    data.append(block.data(), got);
+    uint16_t result = pc::FileRead(source, block.data(), block.size(), got);
+    if (result == 0) result = serial::WriteReplace(chain, block.data(), got);
+    if (result != 0) CopyFailed(source, chain, result);
   }
-  return data;
 }
 
 void TellNoScript() {
@@ -111,21 +102,20 @@ void OpenCountdownWindow(const std::string& message) {
 
 }  // namespace
 
-void WriteLastCity(std::string_view code) {
-  const std::string line = std::string(code) + "\r\n";
-  config::ReplaceConfigFile(kLastCityFile, line.data(), line.size(), false);
-}
+void WriteLastCity(std::string_view code) { serial::ReplaceFile(kLastCityFile, std::string(code) + "\r\n"); }
 
 void CopyScript(std::string_view source, std::string_view destination) {
   pc::Handle handle;
   if (!OpenScript(source, handle) && !OpenScript(kGenericScript, handle)) return TellNoScript();
-  if (!CanReplace(destination)) {
+  serial::Replacement chain;
+  if (serial::BeginReplace(destination, chain, {.Policy = serial::FailurePolicy::ReturnResult}) != 0) {
     pc::FileClose(handle);
-    return;
+    return;  // a destination that cannot be created is left as it is
   }
-  const std::string script = ReadAll(handle);
-  if (const uint16_t result = pc::FileClose(handle)) pc::RunError(uint8_t(result));
-  config::ReplaceConfigFile(destination, script.data(), script.size(), false);
+  CopyBlocks(handle, chain);
+  uint16_t result = pc::FileClose(handle);
+  if (result == 0) result = serial::FinishReplace(chain);
+  if (result != 0) pc::RunError(uint8_t(result));
 }
 
 std::string ReadLastCity() {

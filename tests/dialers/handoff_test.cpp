@@ -8,6 +8,10 @@
 #include "serial/keys.h"
 #include "../support/boot.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
 namespace dialers {
 namespace {
 
@@ -43,14 +47,13 @@ TEST_F(HandOff, AChainThatCannotBeCreatedIsLeftWithoutAMessage) {
   pc_.WriteFile("generic.scr", "generic");
   ASSERT_EQ(std::system(("mkdir '" + pc_.Path("chain.scr") + "'").c_str()), 0);
   CopyScript("generic.scr", "chain.scr");
-  EXPECT_FALSE(pc_.Exists("chain.scr"));
+  EXPECT_TRUE(std::filesystem::is_directory(pc_.Path("chain.scr")));
   EXPECT_EQ(pc_.Row(1).find("You do not"), std::string::npos);
 }
 
 TEST_F(HandOff, TheLastCityComesBackAfterTheCountdown) {
   pc_.WriteFile("LastCity.ice", "CAPAL\r\n");
   const uint64_t start = pc_.Micros();
-  std::string shown;
   EXPECT_EQ(ReadLastCity(), "CAPAL");
   EXPECT_GE(pc_.Micros() - start, 4'900'000u);  // 91 ticks
   EXPECT_EQ(screen::Windows.Count, 0);
@@ -72,24 +75,27 @@ TEST_F(HandOff, NoLastCityFileGivesNothingWithoutAWindow) {
   EXPECT_EQ(pc_.Screen().find("Returning"), std::string::npos);
 }
 
-// The window fits the message, and never more than the screen.
+// The window fits the message, and never more than the screen: a line too
+// long for it is cut in the window, but given back whole.
 TEST_F(HandOff, TheCountdownWindowIsCentredAndNeverWiderThanTheScreen) {
   struct Case {
     std::string line;
     int col, cols;
   };
   const std::string longLine(100, 'L');
-  for (const Case& c : {Case{"CAPAL", 14, 52}, Case{longLine, 1, 80}}) {
+  for (const Case& c : {Case{"CAPAL", 11, 57}, Case{longLine, 1, 80}}) {
     pc_.WriteFile("LastCity.ice", c.line + "\r\n");
-    pc_.Pause(500);
-    pc_.Key('x');
-    std::string row11, frame;
-    // Look at the window while it is up: the key arrives half a second in.
-    sim::Pc* pc = &pc_;
-    (void)pc;
-    EXPECT_EQ(ReadLastCity(), "");
-    (void)row11;
-    (void)frame;
+    const std::string message = "Returning to BBS dialer for city " + c.line + " in 5 seconds";
+    pc_.Pause(100);  // into the countdown
+    pc_.Check([&] {
+      EXPECT_EQ(pc_.Char(11, c.col), 0xDB) << c.cols;  // the frame's sides
+      EXPECT_EQ(pc_.Char(11, c.col + c.cols - 1), 0xDB) << c.cols;
+      const size_t shown = std::min<size_t>(message.size(), c.cols - 2);
+      EXPECT_EQ(pc_.Row(11).substr(c.col, shown), message.substr(0, shown));
+      EXPECT_NE(pc_.Row(12).find("Press Any Key to Abort"), std::string::npos);
+      EXPECT_EQ(pc_.Attr(11, c.col + 1), 14);
+    });
+    EXPECT_EQ(ReadLastCity(), c.line);
   }
 }
 
