@@ -102,6 +102,7 @@ struct OutcomeCase {
   int tagged;
   const char* result;
 };
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
 class DialOutcomes : public BbsDialerTest, public ::testing::WithParamInterface<OutcomeCase> {};
 
 TEST_P(DialOutcomes, AreToldAndActedOn) {

@@ -105,11 +105,13 @@ TEST_F(CityDialerTest, AWrongPasswordStopsDialingWithItsMessage) {
 
 // Direct entries: no "D/", no speed, no SET sequence; the connection mark.
 struct DirectCase {
+  const char* name_;
   const char* number;
   const char* name;
   int mode;
   const char* command;  // what is sent from "C " to the first carriage return
 };
+void PrintTo(const DirectCase& c, std::ostream* os) { *os << c.name_; }
 class DirectEntries : public CityDialerTest, public ::testing::WithParamInterface<DirectCase> {};
 
 TEST_P(DirectEntries, ConnectWithoutCitySyntaxAndGiveTheConnectionMark) {
@@ -129,9 +131,10 @@ TEST_P(DirectEntries, ConnectWithoutCitySyntaxAndGiveTheConnectionMark) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DirectEntries,
-    ::testing::Values(DirectCase{"31106", "Demo host", 1, "C 31106{300},your id\r"},
-                      DirectCase{"31106 ", "*Demo host", 0, "C 31106{300},your id\r"},
-                      DirectCase{"PURSUIT", "PC Pursuit", 1, "C PURSUIT{300}\r"}));
+    ::testing::Values(DirectCase{"ByMode", "31106", "Demo host", 1, "C 31106{300},your id\r"},
+                      DirectCase{"ByStar", "31106 ", "*Demo host", 0, "C 31106{300},your id\r"},
+                      DirectCase{"Pursuit", "PURSUIT", "PC Pursuit", 1, "C PURSUIT{300}\r"}),
+    [](const auto& info) { return std::string(info.param.name_); });
 
 TEST_F(CityDialerTest, ACityEntryWithPaddedCodeAndHashAsksForTheFastOutdial) {
   ReachTelenet();
@@ -216,6 +219,7 @@ struct SilenceCase {
   const char* timeoutMessage;
   std::vector<int> alarms;
 };
+void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
 class SilentNetwork : public DialTest, public ::testing::WithParamInterface<SilenceCase> {};
 
 TEST_P(SilentNetwork, EndsWithCouldNotRecover) {
@@ -280,6 +284,7 @@ struct DisconnectCase {
   bool confirmed;
   int breaks;
 };
+void PrintTo(const DisconnectCase& c, std::ostream* os) { *os << c.name; }
 class Disconnect : public DialTest, public ::testing::WithParamInterface<DisconnectCase> {};
 
 TEST_P(Disconnect, ConfirmsByTheRightAnswer) {
