@@ -1,4 +1,5 @@
 #include "dial_fixture.h"
+#include "reach_telenet.h"
 
 #include <algorithm>
 #include <deque>
@@ -161,20 +162,7 @@ void DialTest::OpenLine() { ASSERT_TRUE(serial::OpenConfiguredPort()); }
 
 void DialTest::ReachTelenet() {
   OpenLine();
-  serial::SendString("ATDT555-1212\r");
-  const std::string modem[] = {"RING", "BUSY", "LINE", "CONNECT"};
-  int16_t r;
-  while ((r = serial::WaitFor(modem, 4, 30, false, false)) == 1) {
-  }
-  ASSERT_EQ(r, 4);
-  serial::WaitMs(1000);
-  serial::SendString("\r");
-  serial::WaitMs(3000);
-  serial::SendString("D\r");
-  ASSERT_EQ(serial::WaitForText("=", 5, false), 1);
-  serial::SendString("D1\r");
-  ASSERT_EQ(serial::WaitForText("@", 3, false), 1);
-  serial::PurgeInput();
+  ASSERT_TRUE(ReachTelenetPrompt()) << log_->received;
 }
 
 void DialTest::ReachCity(const std::string& code) {
