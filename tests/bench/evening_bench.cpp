@@ -23,7 +23,7 @@ namespace {
 
 // Busy calls before "Second Chance BBS" answers: about ten virtual minutes
 // of dialing with its two busy neighbours.
-constexpr int kBusyCalls = 110;
+constexpr int kBusyCalls = 480;
 
 netsim::Scenario BusyEvening() {
   netsim::Scenario s = netsim::DefaultScenario();

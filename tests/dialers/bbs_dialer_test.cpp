@@ -7,6 +7,7 @@
 
 #include "config/user_config.h"
 #include "dialers/bbs_dialer.h"
+#include "directory/dirfile.h"
 #include "dial_fixture.h"
 #include "serial/driver.h"
 #include "serial/keys.h"
@@ -67,6 +68,17 @@ TEST_F(BbsDialerTest, BusyAndVoiceGiveWayUntilQuietHarborAnswersAndTheLineIsHand
   EXPECT_EQ(log_->settings, (pc::LineSettings{57600, 7, 'E', 1}));
   EXPECT_EQ(pc_.ReadFile("LastCity.ice"), "CAPAL\r\n");
   EXPECT_EQ(pc_.ReadFile("chain.scr"), "generic login\r\n");
+
+  // What the browser then saves, read back.
+  directory::SaveDirectory("CAPAL-1.206", list_);
+  directory::DirList saved;
+  directory::LoadDirectory("CAPAL-1.206", saved);
+  EXPECT_EQ(Find(saved, "555-0142").LastDate, harbor.LastDate);
+  EXPECT_EQ(Find(saved, "555-0142").LastTime, harbor.LastTime);
+  EXPECT_EQ(Find(saved, "555-0142").Tagged, 0);
+  EXPECT_EQ(Find(saved, "555-0123").Tagged, 0);
+  EXPECT_EQ(Find(saved, "555-0100").Tagged, 1);
+  EXPECT_EQ(Find(saved, "555-0100").Trials, 1);
 }
 
 TEST_F(BbsDialerTest, InHayesModeABusyNumberIsRedialledUntilItAnswersAndItsOwnScriptIsCopied) {
