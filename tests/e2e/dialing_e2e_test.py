@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""The evening's hand-off in a real terminal against pcpsim over RFC 2217:
+another client (pyserial) dials Telenet and leaves the line at its "@"
+prompt; `zolt206 -D` takes the line over, its City Dialer (menu C) dials
+CAPAL from the city list and its BBS Dialer Quiet Harbor BBS from CAPAL's
+first directory; the hand-off files are written and the program ends with
+exit code 0; the next client finds the line still up at the BBS's login."""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "peers"))
+from tmuxlib import Session, bin_path  # noqa: E402
+from exits_e2e_test import make_configuration  # noqa: E402
+from zolttool_e2e_test import entry, fields, header, RECORD  # noqa: E402
+from pcpsim_peer import Client, start  # noqa: E402
+
+ZOLT206 = os.path.abspath(bin_path("zolt206"))
+PCPSIM = os.path.abspath(bin_path("pcpsim"))
+DIAL_TIME = 120  # seconds at most for a dialing run in real time
+
+
+def write_directory(path, *entries):
+    with open(path, "wb") as f:
+        f.write(header(0) + b"".join(entry(*e) for e in entries))
+
+
+def leave_line_at_telenet(port):
+    """A client that dials Telenet, wakes it up and goes away at "@" with
+    DTR raised."""
+    first = Client(port)
+    first.send("ATDT555-1212\r")
+    first.wait_for("CONNECT")
+    first.wait_carrier(True)
+    first.send("\r")
+    first.wait_for("TERMINAL=")
+    first.send("D1\r")
+    first.wait_for("\r\n@")
+    first.port.close()
+
+
+class Evening(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="zolt-dialing-")
+        self.server, self.port = start(PCPSIM)
+
+    def tearDown(self):
+        self.server.terminate()
+        self.server.wait(10)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def test_dash_d_takes_the_line_over_and_hands_it_on_at_the_bbs(self):
+        make_configuration(self.folder)
+        write_directory(self.path("CITY.LIS"), ("CAPAL", "Palo Alto", 1, "8N1", "Never", "None ", "None"))
+        write_directory(self.path("CAPAL-1.206"),
+                        ("555-0142", "Quiet Harbor BBS", 1, "8N1", "Never", "None ", "None"))
+        with open(self.path("generic.scr"), "wb") as f:
+            f.write(b"generic login script\r\n")
+        leave_line_at_telenet(self.port)
+
+        env = {"ZOLT206_COM1": f"rfc2217://127.0.0.1:{self.port}", "ZOLT206_SOUND": "off"}
+        with Session([ZOLT206, "-D"], cwd=self.folder, env=env) as s:
+            s.wait_for("ZOLT206 Main Menu", timeout=30)
+            s.send_text("C")
+            s.wait_for("Palo Alto")  # the City Dialer on the city list
+            s.send("Enter")
+            s.wait_for("Quiet Harbor BBS", timeout=DIAL_TIME)  # CAPAL's BBS Dialer
+            s.send("Enter")
+            self.assertEqual(s.wait_exit(timeout=DIAL_TIME), 0)
+
+        with open(self.path("LastCity.ice"), "rb") as f:
+            self.assertEqual(f.read(), b"CAPAL\r\n")
+        with open(self.path("chain.scr"), "rb") as f:
+            self.assertEqual(f.read(), b"generic login script\r\n")
+        with open(self.path("CAPAL-1.206"), "rb") as f:
+            texts, tagged = fields(f.read()[RECORD:2 * RECORD])
+        self.assertEqual(tagged, 0)
+        self.assertNotEqual(texts[3], "Never")  # the last-connect date
+
+        second = Client(self.port)
+        second.wait_carrier(True)
+        second.send("Sam\r")
+        second.wait_for("Password: ")  # still at Quiet Harbor's login
+        second.port.close()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
