@@ -184,7 +184,7 @@ TEST_F(BbsDialerTest, EscWhileDialingStopsAndHangsTheCallUp) {
   pc_.Pause(20'000);
   pc_.Key(serial::kKeyEsc);
   EXPECT_EQ(Dial("CAPAL"), "");
-  EXPECT_TRUE(Sent().ends_with("D555-0199\r") == false);
+  EXPECT_TRUE(std::regex_search(Sent(), std::regex(R"(D555-0199\r\{\d+\}\r$)"))) << Sent();
   EXPECT_EQ(Find(list_, "555-0199").Tagged, 1);
   EXPECT_FALSE(pc_.Exists("chain.scr"));
 }
@@ -209,6 +209,12 @@ TEST_F(BbsDialerTest, WithoutCarrierNothingIsSentUnlessCarrierIsIgnored) {
   EXPECT_EQ(Dial("CAPAL"), "");
   EXPECT_TRUE(Shown("You are not connected to PcPursuit, go to the"));
   EXPECT_EQ(SentText(), "");
+
+  shell::IgnoreCarrier = true;  // the modem check goes out all the same
+  pc_.Pause(30'000);
+  pc_.Key(serial::kKeyEsc);
+  Dial("CAPAL");
+  EXPECT_THAT(SentText(), ::testing::StartsWith("\r{1000}I\r"));
 }
 
 // A line with carrier that answers nothing, or ANSWER and then nothing.
