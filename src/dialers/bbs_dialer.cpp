@@ -40,10 +40,9 @@ struct DialOutcome {
   int returns;
   Step step;
 };
-constexpr DialOutcome kBusy{2, {false, 0, nullptr, 0}, 0, Step::Next};
 constexpr DialOutcome kAnswerWithoutOnline{3, kCallFailed, 2, Step::Untag};
 constexpr DialOutcome kOutcomes[] = {
-    kBusy,
+    {2, {false, 0, nullptr, 0}, 0, Step::Next},
     {4, {false, 0, nullptr, 0}, 0, Step::Connected},
     {5, {true, 4, " No dial tone from modem, exiting dialer...", 7}, 0, Step::Stop},
     {6, kCallFailed, 1, Step::Untag},

@@ -24,8 +24,8 @@ const std::string kFirstTargets[] = {"PEND", "STILL", "PASS"};
 const std::string kVerdictTargets[] = {"BUSY", "REJE", "ECTED", "NOT", "BAD"};
 const std::string kDisconnectTargets[] = {"isconn", "abort", "not"};
 
-// What Telenet's verdict after the password leads to (index 1..5, then
-// Esc as 0).
+// What Telenet's verdict after the password (target 1..5) leads to; Esc
+// stops.
 struct Verdict {
   int16_t answer;
   Failure failure;  // message null: nothing is told
@@ -112,9 +112,12 @@ Step DisconnectAndRetry(const Failure& failure) {
   return Step::Again;
 }
 
+// A direct entry is an address reached on Telenet itself, without PC Pursuit.
+bool IsDirect(const directory::DirEntry& e, int mode) { return e.Name.starts_with('*') || mode == 1; }
+
 Step DialCity(directory::DirEntry& e, int mode) {
   ShowStatistics(kStatsId, {forms::PadTo(e.Number, 30), forms::PadTo(e.Name, 30), forms::IntToStrPadded(e.Trials, 3)});
-  const bool direct = e.Name.starts_with('*') || mode == 1;
+  const bool direct = IsDirect(e, mode);
   SettleLine();
   serial::WaitMs(200);
   SendConnectCommand(e, direct);
@@ -182,7 +185,7 @@ std::string CityDialer(directory::DirList& list, int mode) {
   std::string result;
   if (connected) {
     directory::DirEntry& e = connected->Entry;
-    const bool direct = e.Name.starts_with('*') || mode == 1;
+    const bool direct = IsDirect(e, mode);
     FinishConnection(e, direct);
     result = direct ? shell::kConnectionMark : e.Number;
   }
