@@ -70,7 +70,11 @@ class RecordingLine : public pc::LineDevice {
     log_->settings = s;
     inner_->Configure(s);
   }
-  void SetDtr(bool on) override { inner_->SetDtr(on); }
+  void SetDtr(bool on) override {
+    if (dtr_ && !on) ++log_->dtrDrops;
+    dtr_ = on;
+    inner_->SetDtr(on);
+  }
   void SetRts(bool on) override { inner_->SetRts(on); }
   void SetBreak(bool on) override {
     if (on) {
@@ -115,6 +119,7 @@ class RecordingLine : public pc::LineDevice {
   std::shared_ptr<LineLog> log_;
   const sim::Pc& pc_;
   uint64_t now_ = 0;
+  bool dtr_ = false;
   std::string rows_[kLastBoxRow - kFirstBoxRow + 1];
 };
 

@@ -29,6 +29,7 @@ struct LineLog {
   std::vector<Sent> sent;
   std::string received;  // every byte that reached the UART
   int breaks = 0;
+  int dtrDrops = 0;  // DTR lowered while it was up
   pc::LineSettings settings;
   std::vector<std::string> shown;  // box rows as they changed, trimmed
 };
