@@ -1,6 +1,5 @@
 #include "config/color_config.h"
 
-#include "config/config_file.h"
 #include "config/user_config.h"
 #include "forms/exits.h"
 #include "forms/fields.h"
@@ -12,6 +11,7 @@
 #include "screen/windows.h"
 #include "serial/files.h"
 #include "serial/keys.h"
+#include "serial/replace_file.h"
 #include "serial/tunes.h"
 #include "shell/flags.h"
 
@@ -168,7 +168,7 @@ void EditColorConfig() {
     screen::SetCursorHidden(0x2000);
   }
   const auto bytes = EncodeColorConfig(Colors);
-  ReplaceConfigFile(kClrFileName, bytes.data(), bytes.size(), false);
+  serial::ReplaceFile(kClrFileName, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 }  // namespace config

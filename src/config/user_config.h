@@ -14,8 +14,6 @@ namespace config {
 
 inline constexpr size_t kUserConfigSize = 241;
 inline constexpr const char* kCfgFileName = "ZOLT206.CFG";
-// The temporary file through which every configuration file is replaced.
-inline constexpr const char* kTempFileName = "$345$543.1$1";
 
 // Texts hold CP437 bytes; the comment gives each text's capacity in the file.
 struct UserConfig {

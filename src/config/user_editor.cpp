@@ -2,13 +2,13 @@
 #include <string>
 
 #include "config/color_config.h"
-#include "config/config_file.h"
 #include "config/user_config.h"
 #include "forms/fields.h"
 #include "forms/text.h"
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "serial/driver.h"
+#include "serial/replace_file.h"
 #include "shell/flags.h"
 
 namespace config {
@@ -139,7 +139,7 @@ void EditUserConfig() {
     if (!NormaliseUserConfig(Cfg)) stayOpen = true;
   }
   const auto bytes = EncodeUserConfig(Cfg);
-  ReplaceConfigFile(kCfgFileName, bytes.data(), bytes.size(), true);
+  serial::ReplaceFile(kCfgFileName, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, {.PrivateFile = true});
   screen::CloseWindow();
   screen::SetCursorHidden(0x2000);
   if (RestartSerialAfterEdit) RestartSerialLine();

@@ -66,19 +66,16 @@ void LoadDirectory(std::string_view fileName, DirList& list) {
 }
 
 void SaveDirectory(std::string_view fileName, const DirList& list, uint16_t sortOrder) {
-  const std::string temp = NameBeside(fileName, kDirTempName);
-  pc::Handle handle;
-  CheckIo(pc::FileCreate(temp, handle));
-  WriteRecord(handle, EncodeHeader(MakeHeader(list.Head ? sortOrder : kSortEmpty)));
+  serial::Replacement file;
+  serial::BeginReplace(fileName, file);
+  WriteRecord(file, EncodeHeader(MakeHeader(list.Head ? sortOrder : kSortEmpty)));
   if (const DirNode* node = list.Head) {
     do {
-      WriteRecord(handle, EncodeEntry(node->Entry));
+      WriteRecord(file, EncodeEntry(node->Entry));
       node = node->Next;
     } while (node != list.Head);
   }
-  CheckIo(pc::FileCommit(handle));
-  CheckIo(pc::FileClose(handle));
-  CheckIo(pc::FileRename(temp, fileName));
+  serial::FinishReplace(file);
 }
 
 void SaveDirectory(std::string_view fileName, const DirList& list) { SaveDirectory(fileName, list, list.SortOrder); }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/pc.h"
+#include "serial/replace_file.h"
 
 namespace directory {
 
@@ -75,10 +76,10 @@ DirHeader DecodeHeader(const uint8_t* record);
 Record EncodeEntry(const DirEntry& entry);
 DirEntry DecodeEntry(const uint8_t* record);
 
-// Writing records: an I/O result other than 0 (or a short write, 101) ends
-// the program with that run-time error.
+// An I/O result other than 0 ends the program with that run-time error.
 void CheckIo(uint16_t result);
-void WriteRecord(pc::Handle handle, const Record& record);
+// Writes one record to a replacement under way, under its failure policy.
+void WriteRecord(serial::Replacement& file, const Record& record);
 
 // A length-prefixed text of the given capacity at field (capacity + 1 bytes).
 std::string ReadText(const uint8_t* field, size_t capacity);
@@ -96,13 +97,6 @@ inline constexpr std::string_view kDirectConnectName = "DC.LIS";
 // that the name stays inside the support directory.
 std::string BbsDirectoryName(std::string_view supportDir, std::string_view cityCode, int n);
 
-// The temporary file a directory file is written to before it replaces the
-// old one; it lies in the folder of the file it replaces.
-inline constexpr std::string_view kDirTempName = "$345$543.1$1";
-// name in the folder of path: path's drive and folders, then name
-// ("D:\PCP\CITY.LIS" gives "D:\PCP\" + name, "D:CITY.LIS" gives "D:" + name).
-std::string NameBeside(std::string_view path, std::string_view name);
-
 struct DirList;
 
 // Opens fileName and builds its sorted list (list is emptied first). A
@@ -111,8 +105,8 @@ struct DirList;
 // records are read; a trailing part is ignored.
 void LoadDirectory(std::string_view fileName, DirList& list);
 
-// Writes the header and the list's entries in ring order from Head to a
-// temporary file in the same folder and renames it over fileName. The header's
+// Replaces fileName (serial::ReplaceFile's way) with the header and the
+// list's entries in ring order from Head. The header's
 // SortOrder is sortOrder, or 2 when the list is empty. An I/O error ends the
 // program with a run-time error; the old file is then untouched.
 void SaveDirectory(std::string_view fileName, const DirList& list, uint16_t sortOrder);

@@ -24,10 +24,8 @@ void CheckIo(uint16_t result) {
   if (result != 0) pc::RunError(uint8_t(result));
 }
 
-void WriteRecord(pc::Handle handle, const Record& record) {
-  size_t written = 0;
-  CheckIo(pc::FileWrite(handle, record.data(), record.size(), written));
-  if (written != record.size()) pc::RunError(101);
+void WriteRecord(serial::Replacement& file, const Record& record) {
+  serial::WriteReplace(file, record.data(), record.size());
 }
 
 const std::string& BannerText() {
@@ -109,16 +107,6 @@ std::string BbsDirectoryName(std::string_view supportDir, std::string_view cityC
     code += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
   }
   return std::string(supportDir) + code + "-" + std::to_string(n) + ".206";
-}
-
-std::string NameBeside(std::string_view path, std::string_view name) {
-  size_t folderLength = path.find_last_of("\\/");
-  if (folderLength != std::string_view::npos) {
-    ++folderLength;
-  } else {
-    folderLength = path.size() >= 2 && path[1] == ':' ? 2 : 0;
-  }
-  return std::string(path.substr(0, folderLength)) + std::string(name);
 }
 
 }  // namespace directory

@@ -7,12 +7,12 @@
 #include "dirtool/edit_field.h"
 #include "dirtool/ice.h"
 #include "dirtool/message.h"
-#include "dirtool/replace.h"
 #include "dirtool/toolscreen.h"
 #include "platform/pc.h"
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "serial/keys.h"
+#include "serial/replace_file.h"
 #include "serial/tunes.h"
 
 namespace dirtool {
@@ -25,7 +25,7 @@ constexpr uint32_t kMessageMs = 7000;
 // through a temporary file.
 struct Conversion {
   pc::Handle source = -1;
-  ReplacingFile destination;
+  serial::Replacement destination;
 };
 
 enum class ReadResult { Whole, End, Broken };
@@ -48,18 +48,15 @@ ReadResult ReadRecord(pc::Handle h, uint8_t* buffer, size_t size) {
 // Write and close errors end the program with a run-time error; the old
 // destination stays as it was.
 void Write(Conversion& c, std::string_view bytes) {
-  if (const uint16_t rc = WriteReplace(c.destination, bytes.data(), bytes.size())) {
-    AbandonReplace(c.destination);
-    pc::RunError(uint8_t(rc));
-  }
+  if (const uint16_t rc = serial::WriteReplace(c.destination, bytes.data(), bytes.size())) pc::RunError(uint8_t(rc));
 }
 
 void Finish(Conversion& c) {
   if (const uint16_t rc = pc::FileClose(c.source)) {
-    AbandonReplace(c.destination);
+    serial::AbandonReplace(c.destination);
     pc::RunError(uint8_t(rc));
   }
-  if (const uint16_t rc = FinishReplace(c.destination)) pc::RunError(uint8_t(rc));
+  if (const uint16_t rc = serial::FinishReplace(c.destination)) pc::RunError(uint8_t(rc));
 }
 
 [[noreturn]] void EndWith(std::string_view message, std::string_view consoleLines) {
@@ -125,7 +122,8 @@ bool AskNames(const DirectionInfo& d, std::string& source, std::string& destinat
 
 bool OpenFiles(const std::string& source, const std::string& destination, Conversion& c) {
   if (pc::FileOpen(source, pc::OpenMode::Read, c.source) != 0) return false;
-  if (BeginReplace(destination, c.destination) == 0) return true;
+  if (serial::BeginReplace(destination, c.destination, {.Policy = serial::FailurePolicy::ReturnResult}) == 0)
+    return true;
   pc::FileClose(c.source);
   return false;
 }

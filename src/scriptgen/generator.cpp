@@ -2,12 +2,12 @@
 
 #include "config/color_config.h"
 #include "config/user_config.h"
-#include "dirtool/replace.h"
 #include "forms/exits.h"
 #include "forms/text.h"
 #include "screen/menu.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "serial/replace_file.h"
 #include "shell/flags.h"
 
 namespace scriptgen {
@@ -111,7 +111,7 @@ void TakeConfiguration() {
 void WriteScript(ScriptKind kind) {
   ScriptName = "ZOLT" + std::string(ScriptExtension(kind));
   AskQuestions();
-  dirtool::ReplaceWholeFile(ScriptName, ScriptText(kind, Values));
+  serial::ReplaceFile(ScriptName, ScriptText(kind, Values));
 }
 
 void ProgramMenu() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "serial/replace_file.h"
 #include "upgrade/upgrade.h"
 
 namespace upgrade {
@@ -11,7 +12,6 @@ namespace upgrade {
 namespace {
 
 using directory::CheckIo;
-using directory::Record;
 using directory::WriteRecord;
 
 void WriteLine(std::string_view text) {
@@ -29,7 +29,7 @@ bool ReadSourceRecord(pc::Handle handle, std::vector<uint8_t>& buffer) {
   return true;
 }
 
-void Convert(const Upgrader& upgrader, pc::Handle source, pc::Handle temp) {
+void Convert(const Upgrader& upgrader, pc::Handle source, serial::Replacement& temp) {
   std::vector<uint8_t> buffer(upgrader.sourceRecordSize);
   if (upgrader.sourceHasHeader && !ReadSourceRecord(source, buffer)) pc::RunError(100);
   WriteRecord(temp, directory::EncodeHeader(directory::MakeHeader(directory::kSortByNumber)));
@@ -54,15 +54,12 @@ void RunUpgrader(const Upgrader& upgrader) {
     WriteLine("File cannot be accessed, did you type it in correctly?");
     return;
   }
-  const std::string tempName = directory::NameBeside(targetName, kUpgradeTempName);
-  pc::Handle temp;
-  CheckIo(pc::FileCreate(tempName, temp));
+  serial::Replacement temp;
+  serial::BeginReplace(targetName, temp, {.TempName = kUpgradeTempName});
   WriteLine("Converting..." + sourceName);
   Convert(upgrader, source, temp);
-  CheckIo(pc::FileCommit(temp));
-  CheckIo(pc::FileClose(temp));
   CheckIo(pc::FileClose(source));
-  CheckIo(pc::FileRename(tempName, targetName));
+  serial::FinishReplace(temp);
 }
 
 void OldLiftMain() { RunUpgrader(kOldLift); }

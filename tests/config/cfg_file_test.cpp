@@ -6,8 +6,10 @@
 
 #include <string>
 
+#include "config/color_config.h"
 #include "config/user_config.h"
 #include "config_fixture.h"
+#include "../support/planted_link.h"
 
 namespace {
 
@@ -64,6 +66,34 @@ TEST_F(CfgFile, IsReadableByItsOwnerOnly) {
   SaveDefaults();
   EXPECT_EQ(Mode("ZOLT206.CFG"), 0600u);
   EXPECT_FALSE(sim().Exists("$345$543.1$1"));
+}
+
+// Both editors save through a temporary file made new: a link planted at its
+// name carries nothing (the password) elsewhere. ZOLT206.CFG becomes
+// owner-only, ZOLT206.CLR keeps the bits it had.
+TEST_F(CfgFile, SavesNeverWriteThroughALinkAtTheTemporaryName) {
+  const struct {
+    const char* file;
+    void (*edit)();
+    unsigned mode;
+  } cases[] = {
+      {"ZOLT206.CFG", config::EditUserConfig, 0600},
+      {"ZOLT206.CLR", config::EditColorConfig, 0640},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Start();
+    sim().WriteFile(c.file, "old");
+    ASSERT_EQ(chmod(sim().Path(c.file).c_str(), 0640), 0);
+    ASSERT_TRUE(test_support::PlantLink(sim(), "$345$543.1$1"));
+    Esc();
+    c.edit();
+    EXPECT_TRUE(test_support::LinkTargetUntouched(sim()));
+    EXPECT_TRUE(test_support::IsRegularFile(sim(), c.file));
+    EXPECT_NE(sim().ReadFile(c.file), "old");
+    EXPECT_EQ(Mode(c.file), c.mode);
+    EXPECT_FALSE(sim().Exists("$345$543.1$1"));
+  }
 }
 
 TEST_F(CfgFile, AFailedSaveLeavesTheOldFileAsItWas) {

@@ -5,6 +5,7 @@
 
 #include "directory/dirlist.h"
 #include "platform/sim/sim.h"
+#include "../support/planted_link.h"
 
 namespace directory {
 namespace {
@@ -152,6 +153,25 @@ TEST(DirFile, TheTemporaryFileLiesBesideTheDirectoryFile) {
   InsertSorted(list, e.Number, e);
   SaveDirectory("D:\\PCP\\CITY.LIS", list, kSortByNumber);
   EXPECT_EQ(sim.ReadFile("PCP/CITY.LIS").size(), 2 * kRecordSize);
+  EXPECT_FALSE(sim.Exists("PCP/$345$543.1$1"));
+}
+
+// The save goes through a temporary file made new: a link planted at its name
+// is not written through, and the file keeps its permission bits.
+TEST(DirFile, ASaveNeverWritesThroughALinkAtTheTemporaryName) {
+  sim::Pc sim;
+  ASSERT_EQ(mkdir(sim.Path("PCP").c_str(), 0755), 0);
+  sim.WriteFile("PCP/CAPAL-1.206", Header(kSortByName));
+  ASSERT_EQ(chmod(sim.Path("PCP/CAPAL-1.206").c_str(), 0644), 0);
+  ASSERT_TRUE(test_support::PlantLink(sim, "PCP/$345$543.1$1"));
+  DirList list;
+  DirEntry e = Entry("555-0142", "Quiet Harbor BBS");
+  InsertSorted(list, e.Number, e);
+  SaveDirectory(".\\PCP\\CAPAL-1.206", list, kSortByNumber);
+  EXPECT_TRUE(test_support::LinkTargetUntouched(sim));
+  EXPECT_TRUE(test_support::IsRegularFile(sim, "PCP/CAPAL-1.206"));
+  EXPECT_EQ(sim.ReadFile("PCP/CAPAL-1.206"), Header(kSortByNumber) + Rec(e));
+  EXPECT_EQ(test_support::ModeOf(sim, "PCP/CAPAL-1.206") & 0777, 0644u);
   EXPECT_FALSE(sim.Exists("PCP/$345$543.1$1"));
 }
 

@@ -106,19 +106,5 @@ TEST(DirRecord, BbsDirectoryNames) {
   EXPECT_EQ(BbsDirectoryName("", "ABCDE", 99).size(), 12u);  // 8.3
 }
 
-TEST(DirRecord, NameBesideKeepsDriveAndFolders) {
-  struct Case {
-    const char* path;
-    const char* result;
-  } cases[] = {
-      {"CITY.LIS", "$345$543.1$1"},
-      {".\\CITY.LIS", ".\\$345$543.1$1"},
-      {"D:\\PCP\\CITY.LIS", "D:\\PCP\\$345$543.1$1"},
-      {"D:CITY.LIS", "D:$345$543.1$1"},
-      {"sub/dir/x.206", "sub/dir/$345$543.1$1"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(NameBeside(c.path, kDirTempName), c.result) << c.path;
-}
-
 }  // namespace
 }  // namespace directory

@@ -14,6 +14,7 @@
 #include "forms/text.h"
 #include "platform/sim/sim.h"
 #include "serial/keys.h"
+#include "../support/planted_link.h"
 
 namespace dirtool {
 namespace {
@@ -244,6 +245,18 @@ TEST_F(Tool, ADestinationThatCannotBeCreatedEndsWithTheInputError) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(sim.Console(), "ZoltTool Terminated with user input error...\r\n");
   EXPECT_EQ(Files(), std::vector<std::string>{"CITY.206"});
+}
+
+TEST_F(Tool, TheDestinationIsNeverWrittenThroughALinkAtTheTemporaryName) {
+  sim.WriteFile("CITY.206", DirFile(kEntries, directory::kSortByNumber));
+  ASSERT_TRUE(test_support::PlantLink(sim, "$345$543.1$1"));
+  Convert('1', "CITY", "CITY");
+  sim.Key('E');
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(test_support::LinkTargetUntouched(sim));
+  EXPECT_TRUE(test_support::IsRegularFile(sim, "CITY.ICE"));
+  EXPECT_EQ(sim.ReadFile("CITY.ICE"), kIceText);
+  EXPECT_FALSE(sim.Exists("$345$543.1$1"));
 }
 
 // The destination replaces its file only once it is complete, so naming the

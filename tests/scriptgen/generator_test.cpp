@@ -10,6 +10,7 @@
 #include "platform/sim/sim.h"
 #include "scriptgen/generator.h"
 #include "serial/keys.h"
+#include "../support/planted_link.h"
 
 namespace scriptgen {
 namespace {
@@ -168,6 +169,21 @@ TEST_F(Gen, TheSameScriptAgainReplacesTheFirst) {
   EXPECT_EQ(script.find("FIRST"), std::string::npos);
   EXPECT_NE(script.find("\\WF[SECOND]\r\n"), std::string::npos);
   EXPECT_FALSE(sim.Exists("$345$543.1$1"));
+}
+
+TEST_F(Gen, AScriptIsNeverWrittenThroughALinkAtTheTemporaryName) {
+  WriteConfig("8N2", "555-1212", "555-1212");
+  sim.WriteFile("ZOLT-12.BSC", "old script");
+  ASSERT_EQ(chmod(sim.Path("ZOLT-12.BSC").c_str(), 0640), 0);
+  ASSERT_TRUE(test_support::PlantLink(sim, "$345$543.1$1"));
+  Generate('2');
+  Answer('1', "FIRST", 'I');
+  Finish();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(test_support::LinkTargetUntouched(sim));
+  EXPECT_TRUE(test_support::IsRegularFile(sim, "ZOLT-12.BSC"));
+  EXPECT_NE(sim.ReadFile("ZOLT-12.BSC").find("\\WF[FIRST]\r\n"), std::string::npos);
+  EXPECT_EQ(test_support::ModeOf(sim, "ZOLT-12.BSC") & 0777, 0640u);
 }
 
 TEST_F(Gen, TheConfigurationIsTakenAgainAfterItsEditor) {

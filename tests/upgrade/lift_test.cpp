@@ -4,6 +4,7 @@
 #include "platform/sim/sim.h"
 #include "upgrade/upgrade.h"
 #include "fixtures.h"
+#include "../support/planted_link.h"
 
 namespace upgrade {
 namespace {
@@ -148,6 +149,21 @@ TEST(OldLift, MisreadsAFileInTheCurrentFormat) {
   sim.WriteFile("CUR.206", source);
   EXPECT_EQ(sim.Run(OldLiftMain), 100);
   EXPECT_EQ(sim.ReadFile("CUR.206"), source);
+}
+
+TEST(Upgraders, NeverWriteThroughALinkAtTheTemporaryName) {
+  for (auto program : {OldLiftMain, MidLiftMain}) {
+    sim::Pc sim(Args({"OLD.206"}));
+    sim.WriteFile("OLD.206", program == OldLiftMain ? kThreeOld : Header(1) + Rec(directory::NewDirEntry("8N1")));
+    ASSERT_EQ(chmod(sim.Path("OLD.206").c_str(), 0640), 0);
+    ASSERT_TRUE(test_support::PlantLink(sim, "ZOLTTEMP.$$$"));
+    EXPECT_EQ(sim.Run(program), std::nullopt);
+    EXPECT_TRUE(test_support::LinkTargetUntouched(sim));
+    EXPECT_TRUE(test_support::IsRegularFile(sim, "OLD.206"));
+    EXPECT_EQ(SortOrderOf(sim.ReadFile("OLD.206")), directory::kSortByNumber);
+    EXPECT_EQ(test_support::ModeOf(sim, "OLD.206") & 0777, 0640u);
+    EXPECT_FALSE(sim.Exists("ZOLTTEMP.$$$"));
+  }
 }
 
 TEST(Upgraders, TheTemporaryFileLiesBesideTheFileItReplaces) {
