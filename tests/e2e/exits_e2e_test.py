@@ -234,7 +234,7 @@ class Exits(unittest.TestCase):
             self.assertTrue(terminal_kept)
             addresses = stack_dump(report, 101)
             names = routines(addresses)
-            self.assertIn("config::ReplaceConfigFile", " ".join(names), names)
+            self.assertIn("serial::ReplaceFile", " ".join(names), names)
             self.assertIn("shell::Zolt206Main", names[-1], names)
             with open(os.path.join(folder, "after.cfg"), "rb") as f:
                 self.assertEqual(f.read(), old_cfg)
