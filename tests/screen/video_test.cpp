@@ -7,6 +7,8 @@
 
 #include "platform/pc.h"
 #include "platform/sim/sim.h"
+#include "screen/attr.h"
+#include "screen/bios_video.h"
 #include "screen/video.h"
 #include "screen_fixture.h"
 
@@ -291,6 +293,26 @@ TEST(Cursor, ReadScreenAttrReadsOneCell) {
   WriteAt(9, 9, 0x3B, "a");
   EXPECT_EQ(ReadScreenAttr(9, 9), 0x3B);
   EXPECT_EQ(ReadScreenAttr(9, 10), 0x07);
+}
+
+TEST(MakeAttr, NeverBlinks) {
+  EXPECT_EQ(screen::MakeAttr(15, 0), 0x70);
+  EXPECT_EQ(screen::MakeAttr(1, 15), 0x1F);
+  EXPECT_EQ(screen::MakeAttr(0, 3), 0x03);
+  EXPECT_EQ(screen::MakeAttr(8, 15), 0x0F);
+  EXPECT_EQ(screen::MakeAttr(7, 15), 0x7F);
+}
+
+TEST(CursorShapes, FollowTheDisplay) {
+  for (uint8_t mode : {3, 7}) {
+    sim::Options o;
+    o.videoMode = mode;
+    sim::Pc pc(o);
+    screen::SetInsertCursor();
+    EXPECT_EQ(pc::PeekW(0x40, 0x60), mode == 7 ? 0x070C : 0x0207) << int(mode);
+    screen::SetNormalCursor();
+    EXPECT_EQ(pc::PeekW(0x40, 0x60), mode == 7 ? 0x0B0C : 0x0607) << int(mode);
+  }
 }
 
 }  // namespace

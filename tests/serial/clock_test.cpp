@@ -1,5 +1,5 @@
-// The tick clock, waits, keys, attributes, tunes, cursor shapes, checked
-// files and the multitasker probes, on the simulated PC.
+// The tick clock, waits, keys, tunes, checked files and the multitasker
+// probes, on the simulated PC.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,8 +7,6 @@
 
 #include "platform/pc.h"
 #include "platform/sim/sim.h"
-#include "screen/attr.h"
-#include "screen/bios_video.h"
 #include "serial/files.h"
 #include "serial/keys.h"
 #include "serial/multitasker.h"
@@ -161,14 +159,6 @@ TEST(Clock, GetKeyGivesCharactersAndExtendedKeys) {
   for (uint16_t w : want) EXPECT_EQ(serial::GetKey(), w);
 }
 
-TEST(Clock, MakeAttrNeverBlinks) {
-  EXPECT_EQ(screen::MakeAttr(15, 0), 0x70);
-  EXPECT_EQ(screen::MakeAttr(1, 15), 0x1F);
-  EXPECT_EQ(screen::MakeAttr(0, 3), 0x03);
-  EXPECT_EQ(screen::MakeAttr(8, 15), 0x0F);
-  EXPECT_EQ(screen::MakeAttr(7, 15), 0x7F);
-}
-
 TEST(Clock, UpperCaseInPlaceChangesOnlyLatinLetters) {
   std::string s = "az AZ 09 {`} \x84\x81";
   serial::UpperCaseInPlace(s);
@@ -264,19 +254,7 @@ TEST(Alarm, OtherNumbersPlayNothingAndBeepIs220Hz) {
   EXPECT_EQ(Schedule(pc), (std::vector<Step>{{220, 0, 200}}));
 }
 
-// ---- Cursor, files, multitasker -----------------------------------------------
-
-TEST(Clock, CursorShapesFollowTheDisplay) {
-  for (uint8_t mode : {3, 7}) {
-    sim::Options o;
-    o.videoMode = mode;
-    sim::Pc pc(o);
-    screen::SetInsertCursor();
-    EXPECT_EQ(pc::PeekW(0x40, 0x60), mode == 7 ? 0x070C : 0x0207) << int(mode);
-    screen::SetNormalCursor();
-    EXPECT_EQ(pc::PeekW(0x40, 0x60), mode == 7 ? 0x0B0C : 0x0607) << int(mode);
-  }
-}
+// ---- Files, multitasker ----------------------------------------------------------
 
 TEST(CheckedFile, OpenReportsTheDosResult) {
   sim::Pc pc;
