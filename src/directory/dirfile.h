@@ -61,6 +61,7 @@ struct DirEntry {
   int16_t Trials = 0;
   std::string Script;      // script file to run after connecting, or "None"
   std::array<uint8_t, kReservedSize> Reserved{};  // kept as read
+  bool operator==(const DirEntry&) const = default;
 };
 
 // The banner every writer puts in the header: 7 blanks, the text, 37 blanks.

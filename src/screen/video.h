@@ -22,6 +22,7 @@ struct ScreenTarget {
   uint16_t WritePos = 0;         // offset from BufferOffset of the next cell
   uint16_t BufferOffset = 0;     // offset of cell (1,1) within BufferSegment
   uint16_t BufferSegment = 0xB800;
+  bool operator==(const ScreenTarget&) const = default;
 };
 
 // The video state found at start-up, with the live ScreenTarget as its base:

@@ -19,6 +19,7 @@ namespace screen {
 struct FarPtr {
   uint16_t Segment = 0;
   uint16_t Offset = 0;
+  bool operator==(const FarPtr&) const = default;
 };
 
 // Window flag bits.
@@ -45,6 +46,7 @@ struct WindowRecord {
   FarPtr SaveBuf;
   ScreenTarget Target;
   uint8_t HomeRow = 1, HomeCol = 1;  // screen place of a hidden window
+  bool operator==(const WindowRecord&) const = default;
 };
 
 constexpr int kWindowSlots = 8;

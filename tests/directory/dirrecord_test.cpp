@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "directory/dirfile.h"
+#include "../support/printers.h"
 
 namespace directory {
 namespace {
@@ -38,16 +39,7 @@ TEST(DirRecord, EntryFieldsLieAtTheirOffsets) {
 
 TEST(DirRecord, EntryDecodesToWhatWasEncoded) {
   const DirEntry e = SampleEntry();
-  const DirEntry d = DecodeEntry(EncodeEntry(e).data());
-  EXPECT_EQ(d.Number, e.Number);
-  EXPECT_EQ(d.Name, e.Name);
-  EXPECT_EQ(d.Tagged, e.Tagged);
-  EXPECT_EQ(d.LineFormat, e.LineFormat);
-  EXPECT_EQ(d.LastDate, e.LastDate);
-  EXPECT_EQ(d.LastTime, e.LastTime);
-  EXPECT_EQ(d.Trials, e.Trials);
-  EXPECT_EQ(d.Script, e.Script);
-  EXPECT_EQ(d.Reserved, e.Reserved);
+  EXPECT_EQ(DecodeEntry(EncodeEntry(e).data()), e);
 }
 
 TEST(DirRecord, HeaderHasVersionOrderAndBanner) {

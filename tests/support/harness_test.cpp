@@ -6,6 +6,7 @@
 #include "platform/pc.h"
 #include "serial/driver.h"
 #include "support/boot.h"
+#include "support/printers.h"
 #include "support/zolt206_harness.h"
 
 namespace {
@@ -18,6 +19,19 @@ TEST(Cp437Text, GlyphsBecomeTheirCodesAndRawBytesStay) {
   EXPECT_EQ(Cp437("\xC9\xCD\x10"), "\xC9\xCD\x10");  // not UTF-8: bytes as they are
   EXPECT_EQ(Cp437("é"), "\x82");
   EXPECT_EQ(Glyphs("\xC9\x10 a\xFE"), "╔► a■");
+}
+
+TEST(Printers, AFailedRecordComparisonNamesTheFields) {
+  directory::DirEntry a, b;
+  b.Name = "Quiet\x01Harbor";
+  b.Reserved[5] = 0xAB;
+  EXPECT_NONFATAL_FAILURE(EXPECT_EQ(a, b), "Name \"Quiet\\x1Harbor\", Tagged 0");
+  EXPECT_NONFATAL_FAILURE(EXPECT_EQ(a, b), "Reserved {5: AB}}");
+  screen::WindowRecord w, v;
+  v.SaveBuf.Segment = 0x9000;
+  EXPECT_NONFATAL_FAILURE(EXPECT_EQ(w, v), "SaveBuf 9000:0000");
+  v = w;
+  EXPECT_EQ(w, v);
 }
 
 // A screen with "Hello" at row 3, column 5 in 1Fh, the rest blank in 07h.
