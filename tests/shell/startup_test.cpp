@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
+#include <string>
+#include <vector>
 
-#include "config/color_config.h"
 #include "config/user_config.h"
 #include "platform/pc.h"
 #include "platform/sim/sim.h"
@@ -14,6 +14,7 @@
 #include "screen/video.h"
 #include "shell/program.h"
 #include "shell/startup.h"
+#include "support/zolt206_harness.h"
 
 namespace {
 
@@ -35,65 +36,48 @@ class FoundLine : public sim::TestLine {
   std::string* log_;
 };
 
-class StartUp : public ::testing::Test {
+class StartUp : public test_support::Zolt206Test {
  protected:
   void Boot(std::vector<std::string> args, uint8_t port = 1) {
-    sim::Options o;
-    o.args = std::move(args);
-    o.stallLimitMicros = 2'000'000;
-    pc_.reset();
-    pc_ = std::make_unique<sim::Pc>(o);
-    pc_->SetLineFactory([this](int com) -> std::unique_ptr<pc::LineDevice> {
+    test_support::BootOptions o;
+    o.pc.args = std::move(args);
+    config::UserConfig cfg = test_support::DefaultUserConfig();  // 1200 bit/s, 8N2
+    cfg.Port = port;
+    o.cfg = test_support::CfgFile(cfg);
+    o.lines = [this](int com) -> std::unique_ptr<pc::LineDevice> {
       if (com != 1) return nullptr;
       return std::make_unique<FoundLine>(line_, &configured_);
-    });
-    config::SetUserDefaults();  // 1200 bit/s, 8N2
-    config::Cfg.Port = port;
-    const auto cfg = config::EncodeUserConfig(config::Cfg);
-    pc_->WriteFile("ZOLT206.CFG", std::string(cfg.begin(), cfg.end()));
-    const auto clr = config::EncodeColorConfig(config::ColorConfig{});
-    pc_->WriteFile("ZOLT206.CLR", std::string(clr.begin(), clr.end()));
-  }
-  std::optional<int> Run() {
-    try {
-      return pc_->Run(shell::Zolt206Main);
-    } catch (const sim::Stalled&) {
-      return std::nullopt;
-    }
+    };
+    Zolt206Test::Boot(o);
   }
 
-  std::unique_ptr<sim::Pc> pc_;
   std::shared_ptr<sim::TestLine::State> line_ = std::make_shared<sim::TestLine::State>();
   std::string configured_;
 };
 
 TEST_F(StartUp, APortThatCannotBeOpenedIsReportedAndTheProgramGoesOn) {
   Boot({}, 2);
-  EXPECT_FALSE(Run());
-  const char* lines[] = {
-      "    *** Comm port not properly opened ***",
-      "",
-      " Most likely cause is incorrect assignment of your",
-      " communications port, check your port number in the",
-      " user configuration (Selection \"U\" from main menu).",
-      " ***               Press any key                ***",
-  };
-  for (int i = 0; i < 6; ++i) {
-    std::string row = pc_->Row(9 + i).substr(12, 54);
-    row.erase(row.find_last_not_of(' ') + 1);
-    EXPECT_EQ(row, lines[i]) << "line " << i + 1;
-  }
-  pc_->Key(' ');
-  EXPECT_FALSE(Run());
-  EXPECT_EQ(pc_->Row(9).find("Comm port"), std::string::npos);
-  EXPECT_NE(pc_->Screen().find("ZOLT206 Main Menu"), std::string::npos);
+  pc().Check([this] {
+    ExpectScreen(9, 13, {
+        "    *** Comm port not properly opened ***         ",
+        "                                                  ",
+        " Most likely cause is incorrect assignment of your",
+        " communications port, check your port number in the",
+        " user configuration (Selection \"U\" from main menu).",
+        " ***               Press any key                ***",
+    });
+  });
+  pc().Key(' ');
+  RunUntilWaiting();
+  EXPECT_FALSE(ScreenShows("Comm port")) << ScreenDump();
+  EXPECT_TRUE(ScreenShows("ZOLT206 Main Menu")) << ScreenDump();
 }
 
 // Console text goes through the video BIOS, not into the buffer the screen
 // toolkit writes (under DESQview its shadow buffer).
 TEST_F(StartUp, ConsoleTextGoesThroughTheBios) {
   Boot({});
-  EXPECT_EQ(pc_->Run([] {
+  EXPECT_EQ(pc().Run([] {
     shell::StartUp();
     screen::ScreenTarget elsewhere;
     elsewhere.BufferSegment = 0x5000;
@@ -103,14 +87,14 @@ TEST_F(StartUp, ConsoleTextGoesThroughTheBios) {
     pc::Halt(0);
   }),
             0);
-  EXPECT_EQ(pc_->Char(1, 1), 'Q');
+  EXPECT_EQ(pc().Char(1, 1), 'Q');
   EXPECT_EQ(pc::PeekB(0x5000, 0), 0);
 }
 
 TEST_F(StartUp, BuiltInAddressesOfPorts3And4) {
   Boot({});
-  pc_->Key('E');
-  EXPECT_EQ(Run(), 0);
+  pc().Key('E');
+  EXPECT_EQ(RunToEnd(), 0);
   EXPECT_EQ(pc::PeekW(0x40, 4), 0x3E8);
   EXPECT_EQ(pc::PeekW(0x40, 6), 0x2E8);
 }
@@ -119,16 +103,16 @@ TEST_F(StartUp, BuiltInAddressesOfPorts3And4) {
 // on the port); the exit gives the port back as it was found.
 TEST_F(StartUp, TheConfiguredLineAndDtrDroppedAtTheExit) {
   Boot({});
-  pc_->Key('E');
-  EXPECT_EQ(Run(), 0);
+  pc().Key('E');
+  EXPECT_EQ(RunToEnd(), 0);
   EXPECT_EQ(configured_, "12008N2 24007E1 ");
   EXPECT_FALSE(line_->dtr);
 }
 
 TEST_F(StartUp, ReturningTakesThePortsSettingsAndKeepsDtr) {
   Boot({"-d"});
-  pc_->Key('E');
-  EXPECT_EQ(Run(), 0);
+  pc().Key('E');
+  EXPECT_EQ(RunToEnd(), 0);
   // OpenPort sets the configured line, then the port's own settings return.
   EXPECT_EQ(configured_, "12008N2 24007E1 ");
   EXPECT_EQ(config::Cfg.Baud, 2400);

@@ -138,6 +138,14 @@ TEST_F(Harness, ReportsAProgramThatEndsWhereOneThatWaitsWasExpected) {
   EXPECT_NONFATAL_FAILURE(RunToEnd(), "waits for a key instead of ending");
 }
 
+TEST_F(Harness, ACheckThatNeverRanFailsTheRun) {
+  Boot();
+  pc().Key('E');
+  pc().Pause(60'000);  // the program has ended long before
+  pc().Check([] {});
+  EXPECT_NONFATAL_FAILURE(RunToEnd(), "1 check(s) of the key script never ran");
+}
+
 TEST_F(Harness, BootsWithTheGivenFilesEnvironmentAndPort) {
   test_support::BootOptions o;
   config::UserConfig cfg = test_support::DefaultUserConfig();

@@ -33,7 +33,9 @@ void Zolt206Harness::Boot(BootOptions options) {
   pc_ = std::make_unique<sim::Pc>(options.pc);
   line_.reset();
   world_.reset();
-  if (options.world) {
+  if (options.lines) {
+    pc_->SetLineFactory(std::move(options.lines));
+  } else if (options.world) {
     world_ = std::make_shared<netsim::World>(std::move(*options.world));
     pc_->SetLineFactory(sim::NetsimLineFactory(world_));
   } else {
@@ -48,36 +50,41 @@ void Zolt206Harness::Boot(BootOptions options) {
   for (auto& [name, value] : options.env) pc_->SetEnv(name, value);
 }
 
-bool Zolt206Harness::RunUntilWaiting(Where at) {
+std::optional<int> Zolt206Harness::Run(Where at) {
+  std::optional<int> exitCode;
   try {
-    const auto code = pc_->Run(shell::Zolt206Main);
-    ADD_FAILURE_AT(at.file, at.line)
-        << "The program ended (exit code " << code.value_or(-1) << ") instead of waiting; screen:\n"
-        << ScreenDump();
-    return false;
+    exitCode = pc_->Run(shell::Zolt206Main).value_or(-1);
   } catch (const sim::Stalled&) {
-    return true;
   }
+  if (const size_t left = pc_->ChecksLeft())
+    ADD_FAILURE_AT(at.file, at.line) << left << " check(s) of the key script never ran";
+  return exitCode;
+}
+
+bool Zolt206Harness::RunUntilWaiting(Where at) {
+  const auto exitCode = Run(at);
+  if (exitCode)
+    ADD_FAILURE_AT(at.file, at.line)
+        << "The program ended (exit code " << *exitCode << ") instead of waiting; screen:\n"
+        << ScreenDump();
+  return !exitCode;
 }
 
 int Zolt206Harness::RunToEnd(Where at) {
-  try {
-    return pc_->Run(shell::Zolt206Main).value_or(-1);
-  } catch (const sim::Stalled&) {
-    ADD_FAILURE_AT(at.file, at.line)
-        << "The program waits for a key instead of ending; screen:\n"
-        << ScreenDump();
-    return -1;
-  }
+  const auto exitCode = Run(at);
+  if (!exitCode)
+    ADD_FAILURE_AT(at.file, at.line) << "The program waits for a key instead of ending; screen:\n"
+                                     << ScreenDump();
+  return exitCode.value_or(-1);
 }
 
 sim::TestLine::State& Zolt206Harness::line() {
-  if (!line_) throw std::logic_error("line(): this boot has a netsim world, not a TestLine");
+  if (!line_) throw std::logic_error("line(): this boot has no TestLine");
   return *line_;
 }
 
 netsim::World& Zolt206Harness::world() {
-  if (!world_) throw std::logic_error("world(): this boot has a TestLine, not a netsim world");
+  if (!world_) throw std::logic_error("world(): this boot has no netsim world");
   return *world_;
 }
 

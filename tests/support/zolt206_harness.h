@@ -16,11 +16,13 @@
 //
 // Boot starts a fresh simulated PC; the program runs once per boot, on the
 // keys scripted before the run (a test that needs several runs boots again).
+// A run fails the test when a check of its script never ran.
 // Config files: o.cfg and o.clr hold the bytes of ZOLT206.CFG and
 // ZOLT206.CLR (CfgFile(record), ClrFile(record), any raw bytes, or nullopt
 // for no file). The line: a sim::TestLine on port o.com, or, with o.world
 // set (DefaultScenario() or a parsed one), every port the program opens is a
-// telephone line of that netsim world (world()). o.env is the environment
+// telephone line of that netsim world (world()); with o.lines set, the
+// test's own factory makes the line devices. o.env is the environment
 // (COMSPEC); pc().OnExec plays the programs the DOS shell runs.
 //
 // "Waiting" means: no scripted key left and the program idle for
@@ -58,6 +60,7 @@ struct BootOptions {
   std::optional<std::string> clr = ClrFile(config::ColorConfig{});
   std::optional<netsim::Scenario> world;  // none: a TestLine
   int com = 1;                            // the TestLine's port; the others have no device
+  sim::LineFactory lines;                 // set: the test's own line devices instead
   std::map<std::string, std::string> env;
 };
 
@@ -87,6 +90,10 @@ class Zolt206Harness {
   std::string ScreenDump() const;
 
  private:
+  // The exit code, or nothing when the program waits; fails for checks
+  // that never ran.
+  std::optional<int> Run(Where at);
+
   std::unique_ptr<sim::Pc> pc_;
   std::shared_ptr<sim::TestLine::State> line_;
   std::shared_ptr<netsim::World> world_;

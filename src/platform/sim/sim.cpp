@@ -132,11 +132,12 @@ class SimBackend : public pc::Backend {
   void AddCheck(std::function<void()> check) {
     script_.push_back({Item::Check, 0, 0, false, 0, std::move(check)});
   }
-  size_t KeysLeft() const {
+  size_t Left(Item::Kind kind) const {
     size_t n = 0;
-    for (const Item& i : script_) n += i.kind == Item::Key;
+    for (const Item& i : script_) n += i.kind == kind;
     return n;
   }
+  size_t KeysLeft() const { return Left(Item::Key); }
   void Advance(uint64_t micros) { now_ += micros; }
   void SetTimeOfDay(uint64_t microsOfDay) {
     const uint64_t total = startOfDay_ + now_;
@@ -187,6 +188,7 @@ void Pc::Type(std::string_view text) {
 void Pc::Pause(uint32_t ms) { backend_->AddPause(uint64_t(ms) * 1000); }
 void Pc::Check(std::function<void()> check) { backend_->AddCheck(std::move(check)); }
 size_t Pc::KeysLeft() const { return backend_->KeysLeft(); }
+size_t Pc::ChecksLeft() const { return backend_->Left(SimBackend::Item::Check); }
 
 uint64_t Pc::Micros() const { return backend_->now_; }
 void Pc::AdvanceMs(uint64_t ms) { backend_->Advance(ms * 1000); }

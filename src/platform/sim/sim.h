@@ -70,6 +70,7 @@ class Pc {
   // screen is drawn by then); the keys after it come later.
   void Check(std::function<void()> check);
   size_t KeysLeft() const;
+  size_t ChecksLeft() const;
 
   uint64_t Micros() const;
   void AdvanceMs(uint64_t ms);
