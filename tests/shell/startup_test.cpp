@@ -12,7 +12,6 @@
 #include "platform/sim/sim.h"
 #include "screen/textout.h"
 #include "screen/video.h"
-#include "shell/program.h"
 #include "shell/startup.h"
 #include "support/zolt206_harness.h"
 
