@@ -22,8 +22,18 @@
 // for no file). The line: a sim::TestLine on port o.com, or, with o.world
 // set (DefaultScenario() or a parsed one), every port the program opens is a
 // telephone line of that netsim world (world()); with o.lines set, the
-// test's own factory makes the line devices. o.env is the environment
-// (COMSPEC); pc().OnExec plays the programs the DOS shell runs.
+// test's own factory makes the line devices. A check can also feed the line
+// half-way: pc().Check([&] { line().incoming.push_back('@'); }).
+//
+// The DOS shell: o.env is the environment (COMSPEC); pc().OnExec(hook) plays
+// the programs pc::Exec runs and pc().ExecCalls() lists them. Inside the hook
+// pc().ChildRuns(ms) lets the line move (bytes reach the serial driver) while
+// the child runs, and the hook may write on the screen as the child would:
+//   pc().OnExec([&](const sim::ExecCall&) {
+//     line().incoming.push_back('x');
+//     pc().ChildRuns(1000);
+//     return 0;                       // the child's exit code, or -1: cannot run
+//   });
 //
 // "Waiting" means: no scripted key left and the program idle for
 // o.pc.stallLimitMicros of virtual time (2 s here); raise it for a scenario
