@@ -12,6 +12,7 @@
 #include "shell/flags.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
+#include "shell/status_check.h"
 
 namespace shell {
 
@@ -86,6 +87,7 @@ void MainLoop() {
 
 void Zolt206Main() {
   StartUp();
+  StatusCheck();
   MainLoop();
 }
 

@@ -5,7 +5,6 @@
 #include "diag/error_report.h"
 #include "forms/exits.h"
 #include "platform/pc.h"
-#include "screen/attr.h"
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "serial/driver.h"
@@ -15,6 +14,7 @@
 #include "screen/textout.h"
 #include "serial/ticks.h"
 #include "shell/flags.h"
+#include "shell/status_check.h"
 
 namespace shell {
 
@@ -100,8 +100,7 @@ constexpr const char* kPortNotOpened[] = {
 // program goes on with the line closed.
 void OpenSerialPort() {
   if (serial::OpenConfiguredPort()) return;
-  screen::OpenWindow(8, 12, 9, 56, screen::MakeAttr(0, uint8_t(config::Colors.Interior)),
-                     screen::MakeAttr(0, uint8_t(config::Colors.Border)), 10, 6);
+  OpenStartupWindow();
   for (const char* line : kPortNotOpened) screen::TextWriteLn(line);
   serial::GetKey();
   screen::CloseWindow();
