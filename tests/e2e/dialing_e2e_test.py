@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The evening's hand-off in a real terminal against pcpsim over RFC 2217:
 another client (pyserial) dials Telenet and leaves the line at its "@"
-prompt; `zolt206 -D` takes the line over, its City Dialer (menu C) dials
-CAPAL from the city list and its BBS Dialer Quiet Harbor BBS from CAPAL's
+prompt; `zolt206 -D` takes the line over, its start-up check finds the
+"@" and opens the City Dialer, which dials CAPAL from the city list and its BBS Dialer Quiet Harbor BBS from CAPAL's
 first directory; the hand-off files are written and the program ends with
 exit code 0; the next client finds the line still up at the BBS's login."""
 
@@ -68,9 +68,7 @@ class Evening(unittest.TestCase):
 
         env = {"ZOLT206_COM1": f"rfc2217://127.0.0.1:{self.port}", "ZOLT206_SOUND": "off"}
         with Session([ZOLT206, "-D"], cwd=self.folder, env=env) as s:
-            s.wait_for("ZOLT206 Main Menu", timeout=30)
-            s.send_text("C")
-            s.wait_for("Palo Alto")  # the City Dialer on the city list
+            s.wait_for("Palo Alto", timeout=30)  # the start-up check's City Dialer
             s.send("Enter")
             s.wait_for("Quiet Harbor BBS", timeout=DIAL_TIME)  # CAPAL's BBS Dialer
             s.send("Enter")

@@ -143,6 +143,8 @@ TEST_F(Zolt206, OptionIOpensTheUserEditorThoughTheFileExists) {
 
 TEST_F(Zolt206, OptionsSetTheFlagsAndMDrawsTheMenuInMonochrome) {
   Boot({"-m", "-c", "-D", "unknown"});
+  pc().Pause(100);
+  pc().Key('x');  // "-C" runs the start-up check, whose question this key answers
   RunUntilWaiting();
   EXPECT_TRUE(shell::Monochrome);
   EXPECT_TRUE(shell::IgnoreCarrier);
