@@ -113,9 +113,11 @@ void CopyScript(std::string_view source, std::string_view destination) {
     return;  // a destination that cannot be created is left as it is
   }
   CopyBlocks(handle, chain);
-  uint16_t result = pc::FileClose(handle);
-  if (result == 0) result = serial::FinishReplace(chain);
-  if (result != 0) pc::RunError(uint8_t(result));
+  if (const uint16_t closed = pc::FileClose(handle)) {
+    serial::AbandonReplace(chain);
+    pc::RunError(uint8_t(closed));
+  }
+  if (const uint16_t result = serial::FinishReplace(chain)) pc::RunError(uint8_t(result));
 }
 
 std::string ReadLastCity() {
