@@ -54,7 +54,7 @@ constexpr DialOutcome kOutcomes[] = {
 bool Got(const char* text, double seconds) { return serial::WaitForText(text, seconds, false) == 1; }
 
 Step Conclude(const DialOutcome& o) {
-  if (o.failure.message) Report(o.failure);
+  Report(o.failure);
   for (int i = 0; i < o.returns; ++i) {
     if (i > 0) serial::WaitMs(2000);
     serial::SendChar('\r');

@@ -28,7 +28,7 @@ const std::string kDisconnectTargets[] = {"isconn", "abort", "not"};
 // stops.
 struct Verdict {
   int16_t answer;
-  Failure failure;  // message null: nothing is told
+  Failure failure;
   Step step;
 };
 constexpr Verdict kVerdicts[] = {
@@ -98,7 +98,7 @@ Step AwaitVerdict(bool pursuit) {
   }
   for (const Verdict& v : kVerdicts) {
     if (v.answer != answer) continue;
-    if (v.failure.message) Report(v.failure);
+    Report(v.failure);
     return v.step;
   }
   return Step::Stop;  // Esc

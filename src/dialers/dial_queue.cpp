@@ -39,7 +39,7 @@ void Alarm(uint16_t tune) {
 void Report(const Failure& failure) {
   if (failure.echo) serial::EchoUntilQuiet();
   Alarm(failure.alarm);
-  forms::ShowTimedMessage(failure.message, failure.seconds);
+  if (failure.message) forms::ShowTimedMessage(failure.message, failure.seconds);
 }
 
 void ResetTrials(directory::DirList& list) {

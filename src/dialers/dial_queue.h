@@ -22,11 +22,11 @@ enum class Step : uint8_t {
 void Alarm(uint16_t tune);
 
 // How a failed call is told: what has still arrived shown first (echo), the
-// alarm, then a timed message.
+// alarm, then a timed message. A record without a message tells nothing.
 struct Failure {
   bool echo;
   uint16_t alarm;
-  const char* message;
+  const char* message;  // null: none
   double seconds;
 };
 void Report(const Failure& failure);
