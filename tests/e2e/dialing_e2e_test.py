@@ -23,6 +23,7 @@ from pcpsim_peer import Client, start  # noqa: E402
 ZOLT206 = os.path.abspath(bin_path("zolt206"))
 PCPSIM = os.path.abspath(bin_path("pcpsim"))
 DIAL_TIME = 120  # seconds at most for a dialing run in real time
+SERVER_LIFETIME = 600  # pcpsim ends by itself after this, even if the test does not
 
 
 def write_directory(path, *entries):
@@ -47,7 +48,7 @@ def leave_line_at_telenet(port):
 class Evening(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="zolt-dialing-")
-        self.server, self.port = start(PCPSIM)
+        self.server, self.port = start(PCPSIM, SERVER_LIFETIME)
 
     def tearDown(self):
         self.server.terminate()

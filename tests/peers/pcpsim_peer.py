@@ -15,8 +15,9 @@ import serial
 WAIT = 30  # seconds at most for any one reply
 
 
-def start(pcpsim):
-    server = subprocess.Popen([pcpsim, "--listen", "127.0.0.1:0", "--lifetime", "120"],
+def start(pcpsim, lifetime=120):
+    """pcpsim on a free port, ending by itself after lifetime seconds."""
+    server = subprocess.Popen([pcpsim, "--listen", "127.0.0.1:0", "--lifetime", str(lifetime)],
                               stdout=subprocess.PIPE, text=True)
     banner = server.stdout.readline()  # "pcpsim: serving the simulated world on 127.0.0.1:PORT ..."
     if "127.0.0.1:" not in banner:
