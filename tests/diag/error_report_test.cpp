@@ -3,12 +3,12 @@
 // the active routines through addr2line on this very executable.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <array>
 #include <cerrno>
@@ -272,12 +272,19 @@ OnTerminal RunOnTerminal(void (*ending)(), int signalFromOutside = 0) {
   char outName[] = "/tmp/diag-out-XXXXXX";
   const int outFd = mkstemp(outName);
   int master = -1;
+  int slave = -1;
   winsize ws{};
   ws.ws_col = 80;
   ws.ws_row = 25;
+  openpty(&master, &slave, nullptr, nullptr, &ws);
+  // The modes a new pty starts with, read before the child can change them.
+  termios before{}, after{};
+  tcgetattr(slave, &before);
   std::fflush(nullptr);
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  const pid_t pid = fork();
   if (pid == 0) {
+    close(master);
+    login_tty(slave);
     dup2(outFd, STDOUT_FILENO);
     setenv("TERM", "xterm-256color", 1);
     g_ending = ending;
@@ -285,9 +292,6 @@ OnTerminal RunOnTerminal(void (*ending)(), int signalFromOutside = 0) {
     _exit(255);
   }
   OnTerminal t;
-  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-  termios before{}, after{};
-  tcgetattr(slave, &before);  // the modes a new pty starts with
   t.screen = ReadUntil(master, "HELLO");
   if (signalFromOutside) kill(pid, signalFromOutside);
   else (void)!write(master, "k", 1);
