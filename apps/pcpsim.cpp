@@ -3,17 +3,19 @@
 // one telephone line per client.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "netsim/scenario.h"
 #include "netsim/world.h"
+#include "platform/linux/netsim_pty.h"
 #include "platform/linux/netsim_server.h"
 
 namespace {
 
-constexpr const char* kHelp = R"(Usage: pcpsim [--scenario FILE] [--listen HOST:PORT] [--max-lines N]
-              [--lifetime SECONDS]
+constexpr const char* kHelp = R"(Usage: pcpsim [--scenario FILE] [--listen HOST:PORT] [--pty PATH]
+              [--max-lines N] [--lifetime SECONDS]
 
 Serves a simulated PC Pursuit world over RFC 2217 (the Telnet Com Port
 Control option), so that ZOLT206 and other communications programs can be
@@ -21,9 +23,14 @@ used without a modem: ZOLT206_COM1=rfc2217://127.0.0.1:2217 zolt206
 
   --scenario FILE     the world to serve (TOML); without it the built-in
                       world below, also found as data/worlds/default.toml
+                      (installed in share/zolt206/worlds/)
   --listen HOST:PORT  where to listen; default 127.0.0.1:2217 (loopback
                       only; name another address to serve other machines;
                       port 0 picks a free port)
+  --pty PATH          serve one more line on a pseudo-terminal, reached
+                      through a symbolic link at PATH, for terminal programs
+                      (picocom PATH) and ZOLT206_COM1=PATH zolt206 -C; a pty
+                      has no modem lines: no carrier, hang up with ATH
   --max-lines N       clients served at a time (default 8)
   --lifetime SECONDS  stop after this long (default: until Ctrl-C or SIGTERM)
   --help              this text
@@ -73,7 +80,7 @@ bool Number(const std::string& text, double min, double& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string scenarioFile;
+  std::string scenarioFile, ptyPath;
   netsim::ServeOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -81,12 +88,14 @@ int main(int argc, char** argv) {
       std::fputs(kHelp, stdout);
       return 0;
     }
-    const bool known = arg == "--scenario" || arg == "--listen" || arg == "--max-lines" || arg == "--lifetime";
+    const bool known = arg == "--scenario" || arg == "--listen" || arg == "--pty" || arg == "--max-lines" ||
+                       arg == "--lifetime";
     if (!known) return Usage("unknown argument " + std::string(arg));
     if (i + 1 >= argc) return Usage(std::string(arg) + " needs a value");
     const std::string value = argv[++i];
     double n = 0;
     if (arg == "--scenario") scenarioFile = value;
+    else if (arg == "--pty") ptyPath = value;
     else if (arg == "--listen") options.listen = value;
     else if (arg == "--max-lines" && Number(value, 1, n)) options.maxLines = size_t(n);
     else if (arg == "--lifetime" && Number(value, 0, n)) options.lifetimeSeconds = n;
@@ -100,6 +109,16 @@ int main(int argc, char** argv) {
   }
   netsim::World world(std::move(scenario));
   world.SetConnector(netsim::ConnectTcp);
+  std::unique_ptr<netsim::Endpoint> pty;
+  if (!ptyPath.empty()) {
+    pty = netsim::ServePty(world, ptyPath, error);
+    if (!pty) {
+      std::fprintf(stderr, "pcpsim: %s\n", error.c_str());
+      return 1;
+    }
+    options.endpoints.push_back(pty.get());
+    std::printf("pcpsim: serving one line on the pseudo-terminal %s\n", ptyPath.c_str());
+  }
   const int rc = netsim::Serve(
       world, options,
       [](const std::string& address) {

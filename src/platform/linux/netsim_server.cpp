@@ -34,11 +34,6 @@ constexpr size_t kChunk = 4096;
 volatile std::sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
 
-uint64_t MonotonicMicros() {
-  using namespace std::chrono;
-  return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 class TelnetStream final : public Stream {
  public:
   explicit TelnetStream(const std::string& address) {
@@ -153,9 +148,12 @@ void Server::Run() {
     Tick();
     std::vector<pollfd> fds{{listenFd_, POLLIN, 0}};
     for (auto& c : clients_) fds.push_back({c->fd, short(POLLIN | (c->session->Output().empty() ? 0 : POLLOUT)), 0});
+    for (Endpoint* e : options_.endpoints) fds.push_back({e->Fd(), e->Events(), 0});
     if (::poll(fds.data(), fds.size(), PollTimeoutMs(MonotonicMicros(), end)) < 0 && errno != EINTR) return;
-    for (size_t i = 0; i + 1 < fds.size(); ++i)
+    for (size_t i = 0; i < clients_.size(); ++i)
       if (fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(*clients_[i]);
+    for (size_t i = 0; i < options_.endpoints.size(); ++i)
+      if (const short r = fds[clients_.size() + 1 + i].revents) options_.endpoints[i]->Ready(r);
     if (fds[0].revents & POLLIN) Accept();
     for (auto& c : clients_)
       if (c->gone) Leave(*c);
@@ -171,6 +169,7 @@ void Server::Tick() {
     c->session->Pump();
     Flush(*c);
   }
+  for (Endpoint* e : options_.endpoints) e->Pump();
   std::erase_if(parked_, [](const auto& line) { return !line->Carrier(); });
 }
 
@@ -238,6 +237,11 @@ void Server::Leave(Client& c) {
 }
 
 }  // namespace
+
+uint64_t MonotonicMicros() {
+  using namespace std::chrono;
+  return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
 
 std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port) {
   const std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;

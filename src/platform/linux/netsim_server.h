@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "netsim/world.h"
 
@@ -17,10 +18,25 @@ namespace netsim {
 // connection is made at once, waiting at most three seconds.
 std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port);
 
+// A line of the world served beside the socket's clients (a pseudo-terminal):
+// polled in the same loop.
+class Endpoint {
+ public:
+  virtual ~Endpoint() = default;
+  virtual int Fd() const = 0;
+  virtual short Events() const = 0;    // for poll()
+  virtual void Ready(short revents) = 0;
+  virtual void Pump() = 0;             // after every advance of the world
+};
+
+// The clock the served world moves by.
+uint64_t MonotonicMicros();
+
 struct ServeOptions {
   std::string listen = "127.0.0.1:2217";  // HOST:PORT; port 0 picks a free one
   size_t maxLines = 8;                    // clients at a time
   double lifetimeSeconds = 0;             // 0: until a signal
+  std::vector<Endpoint*> endpoints;       // served too; owned by the caller
 };
 
 // Serves world until SIGINT, SIGTERM or the end of the lifetime; returns 0,
