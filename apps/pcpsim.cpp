@@ -117,12 +117,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     options.endpoints.push_back(pty.get());
-    std::printf("pcpsim: serving one line on the pseudo-terminal %s\n", ptyPath.c_str());
   }
   const int rc = netsim::Serve(
       world, options,
-      [](const std::string& address) {
+      [&ptyPath](const std::string& address) {
         std::printf("pcpsim: serving the simulated world on %s (RFC 2217)\n", address.c_str());
+        if (!ptyPath.empty()) std::printf("pcpsim: and one line on the pseudo-terminal %s\n", ptyPath.c_str());
         std::fflush(stdout);
       },
       error);

@@ -1,0 +1,115 @@
+#!/usr/bin/python3
+"""A BBS number of Palo Alto bridged to a real telnet server on loopback
+(Debian's telnetd, started here as inetd would): zolt206 -D takes over a
+line at Telenet's "@" on pcpsim, dials CAPAL and then the bridged number
+through the outdial modem and ends with the line up; the next client on
+the line logs in to the telnet board and is greeted by it."""
+
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "peers"))
+from tmuxlib import Session, bin_path  # noqa: E402
+from dialing_e2e_test import DIAL_TIME, leave_line_at_telenet, write_directory  # noqa: E402
+from exits_e2e_test import make_configuration  # noqa: E402
+from pcpsim_peer import Client  # noqa: E402
+
+TELNETD = "/usr/sbin/telnetd"
+BOARD = os.path.join(HERE, "data", "telnet_bbs.sh")
+ZOLT206 = os.path.abspath(bin_path("zolt206"))
+PCPSIM = os.path.abspath(bin_path("pcpsim"))
+BRIDGED = "555-0190"
+
+
+class TelnetServer:
+    """Listens on loopback and runs telnetd on each connection, its
+    standard streams the socket (what inetd does)."""
+
+    def __init__(self):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.children = []
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            self.children.append(subprocess.Popen([TELNETD, "-h", "-E", BOARD],
+                                                  stdin=conn, stdout=conn, stderr=conn))
+            conn.close()
+
+    def close(self):
+        self.listener.close()
+        for child in self.children:
+            child.kill()
+            child.wait()
+
+
+def bridged_world(path, port):
+    """The default world with one more board in Palo Alto, bridged to port."""
+    with open(os.path.join(os.environ["ZOLT206_SOURCE_DIR"], "data", "worlds", "default.toml")) as f:
+        world = f.read()
+    board = (f'  [[city.bbs]]\n  number = "{BRIDGED}"\n  name = "Harbor Lights"\n'
+             f'  bridge = "127.0.0.1:{port}"\n\n[[city]]\ncode = "NYNYO"')
+    with open(path, "w") as f:
+        f.write(world.replace('[[city]]\ncode = "NYNYO"', board, 1))
+
+
+@unittest.skipUnless(os.access(TELNETD, os.X_OK), "telnetd is not installed")
+class BridgedBoard(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="zolt-bridge-")
+        self.telnet = TelnetServer()
+        world = os.path.join(self.folder, "bridged.toml")
+        bridged_world(world, self.telnet.port)
+        self.server = subprocess.Popen([PCPSIM, "--scenario", world, "--listen", "127.0.0.1:0",
+                                        "--lifetime", "170"], stdout=subprocess.PIPE, text=True)
+        self.port = int(self.server.stdout.readline().split("127.0.0.1:")[1].split()[0])
+
+    def tearDown(self):
+        self.server.terminate()
+        self.server.wait(10)
+        self.server.stdout.close()
+        self.telnet.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def test_a_telnet_board_answers_through_the_outdial_modem(self):
+        make_configuration(self.folder)
+        write_directory(os.path.join(self.folder, "CITY.LIS"),
+                        ("CAPAL", "Palo Alto", 1, "8N1", "Never", "None ", "None"))
+        write_directory(os.path.join(self.folder, "CAPAL-1.206"),
+                        (BRIDGED, "Harbor Lights", 1, "8N1", "Never", "None ", "None"))
+        with open(os.path.join(self.folder, "generic.scr"), "wb") as f:
+            f.write(b"generic login script\r\n")
+        leave_line_at_telenet(self.port)
+
+        env = {"ZOLT206_COM1": f"rfc2217://127.0.0.1:{self.port}", "ZOLT206_SOUND": "off"}
+        with Session([ZOLT206, "-D"], cwd=self.folder, env=env) as s:
+            s.wait_for("ZOLT206 Main Menu", timeout=30)
+            s.send_text("C")
+            s.wait_for("Palo Alto")
+            s.send("Enter")
+            s.wait_for("Harbor Lights", timeout=DIAL_TIME)  # CAPAL's BBS Dialer
+            s.send("Enter")
+            self.assertEqual(s.wait_exit(timeout=DIAL_TIME), 0)
+
+        second = Client(self.port)
+        second.wait_carrier(True)
+        second.send("Sam\r")  # its login prompt may have reached zolt206 before it ended
+        second.wait_for("Welcome aboard, Sam")
+        second.port.close()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
