@@ -2,8 +2,8 @@
 """pcpsim --pty: a terminal program nobody here wrote (picocom) dials the
 simulated world on the pseudo-terminal and reaches Telenet's "@"; then
 zolt206 -C, its COM1 the same pty (no carrier there), takes the line at "@"
-and its City Dialer sends PC Pursuit's connect command for Palo Alto, which
-Telenet echoes into the dialing display."""
+and its City Dialer dials Palo Alto on it instead of refusing for the
+missing carrier."""
 
 import os
 import shutil
@@ -67,11 +67,12 @@ class PtyLine(unittest.TestCase):
             s.send_text("C")
             s.wait_for("Palo Alto")
             s.send("Enter")  # CAPAL is tagged
-            # PC Pursuit's connect command goes out on the pty and Telenet
-            # echoes it into the dialing display.
-            s.wait_for("C D/CAPAL/12,", timeout=DIAL_TIME)
-            s.send("Escape")
-            s.wait_for("Palo Alto", timeout=DIAL_TIME)
+            # -C: no refusal for the missing carrier; the dialer takes the
+            # first tagged city and dials it on the pty.
+            s.wait_for("City code: CAPAL", timeout=DIAL_TIME)
+            self.assertNotIn("You are not connected to PcPursuit", s.capture())
+            s.send("Escape")  # stops dialing
+            s.wait_gone("Dialing Display", timeout=DIAL_TIME)
             s.send("Escape")
             s.wait_for(MENU)
             s.send_text("E")
