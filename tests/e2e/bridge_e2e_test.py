@@ -96,9 +96,7 @@ class BridgedBoard(unittest.TestCase):
 
         env = {"ZOLT206_COM1": f"rfc2217://127.0.0.1:{self.port}", "ZOLT206_SOUND": "off"}
         with Session([ZOLT206, "-D"], cwd=self.folder, env=env) as s:
-            s.wait_for("ZOLT206 Main Menu", timeout=30)
-            s.send_text("C")
-            s.wait_for("Palo Alto")
+            s.wait_for("Palo Alto", timeout=30)  # the start-up check's City Dialer
             s.send("Enter")
             s.wait_for("Harbor Lights", timeout=DIAL_TIME)  # CAPAL's BBS Dialer
             s.send("Enter")

@@ -2,8 +2,8 @@
 """scripts/demo in a real terminal: its demo folder (the configuration at its
 defaults, the world's cities and boards, the scripts, the manual) and the
 README's few keys. The line is a pcpsim line left at Telenet's "@" (what F2
-in the terminal gives), taken over with -D: C and Enter reach Palo Alto,
-Enter in its BBS Dialer dials the busy board and then Quiet Harbor BBS,
+in the terminal gives), taken over with -D: the start-up check opens the
+City Dialer, whose Enter reaches Palo Alto; Enter in its BBS Dialer dials the busy board and then Quiet Harbor BBS,
 whose own script becomes chain.scr; the next client on the line is at Quiet
 Harbor's login."""
 
@@ -51,9 +51,7 @@ class Demo(unittest.TestCase):
         env = {"ZOLT206_BIN_DIR": os.path.abspath(bin_path("")), "ZOLT206_DEMO_DIR": self.folder,
                "ZOLT206_COM1": f"rfc2217://127.0.0.1:{self.port}", "ZOLT206_SOUND": "off"}
         with Session([DEMO, "-D"], cwd=self.scratch, env=env) as s:
-            s.wait_for("ZOLT206 Main Menu", timeout=30)
-            s.send_text("C")
-            s.wait_for("+CAPAL          Palo Alto")
+            s.wait_for("+CAPAL          Palo Alto", timeout=30)  # the start-up check's City Dialer
             s.send("Enter")
             s.wait_for("BBS Dialer, City Code: CAPAL  #1", timeout=DIAL_TIME)
             self.assertIn("+555-0142       Quiet Harbor BBS", s.capture())
