@@ -74,7 +74,7 @@ class BridgedBoard(unittest.TestCase):
         world = os.path.join(self.folder, "bridged.toml")
         bridged_world(world, self.telnet.port)
         self.server = subprocess.Popen([PCPSIM, "--scenario", world, "--listen", "127.0.0.1:0",
-                                        "--lifetime", "170"], stdout=subprocess.PIPE, text=True)
+                                        "--lifetime", "280"], stdout=subprocess.PIPE, text=True)
         self.port = int(self.server.stdout.readline().split("127.0.0.1:")[1].split()[0])
 
     def tearDown(self):

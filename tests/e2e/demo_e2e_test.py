@@ -36,7 +36,7 @@ class Demo(unittest.TestCase):
     def setUp(self):
         self.scratch = tempfile.mkdtemp(prefix="zolt-demo-")
         self.folder = os.path.join(self.scratch, "demo")
-        self.server, self.port = start(PCPSIM)
+        self.server, self.port = start(PCPSIM, lifetime=280)
 
     def tearDown(self):
         self.server.terminate()
