@@ -73,9 +73,9 @@ void NormaliseTexts(UserConfig& cfg) {
     *text = forms::Trim(*text);
   std::string& dir = cfg.SupportDir;
   if (dir.empty() || dir.back() != '\\') {
-    // A full field (or a full record text) has no room left: its last
-    // character gives way to the backslash.
-    if (dir.size() == 40 || dir.size() >= 80)
+    // A full field has no room left: its last character gives way to the
+    // backslash.
+    if (dir.size() >= kSupportDirWidth)
       dir.back() = '\\';
     else
       dir += '\\';
@@ -182,6 +182,8 @@ void LoadUserConfig(bool forceEdit) {
   }
   serial::CloseFileChecked(CfgFile);
   Cfg = DecodeUserConfig(bytes.data());
+  // Beyond its field a foreign path could never be seen or mended.
+  if (Cfg.SupportDir.size() > kSupportDirWidth) Cfg.SupportDir.resize(kSupportDirWidth);
 }
 
 bool NormaliseUserConfig(UserConfig& cfg) {

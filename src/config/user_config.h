@@ -14,6 +14,9 @@ namespace config {
 
 inline constexpr size_t kUserConfigSize = 241;
 inline constexpr const char* kCfgFileName = "ZOLT206.CFG";
+// The characters of SupportDir that its editor field reaches (of 80 in the
+// file); a loaded path is held to them.
+inline constexpr size_t kSupportDirWidth = 40;
 
 // Texts hold CP437 bytes; the comment gives each text's capacity in the file.
 struct UserConfig {
@@ -53,7 +56,8 @@ void SetUserDefaults();
 
 // Loads Cfg from "ZOLT206.CFG". A missing file (or forceEdit) shows a notice
 // and opens the editor on the defaults; a short file is announced as corrupt
-// and does the same; any other open error ends the program.
+// and does the same; any other open error ends the program. A SupportDir
+// longer than its editor field is cut to it, so the user can always mend it.
 void LoadUserConfig(bool forceEdit);
 
 // When true (ZOLT206 sets it at start-up; ZOLTGEN leaves it false), every

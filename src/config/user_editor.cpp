@@ -21,12 +21,13 @@ struct Item;
 using ShowValue = std::string (*)(const Item&, const UserConfig&);
 using ChangeValue = void (*)(const Item&, UserConfig&);
 
-// An item's label sits at (row, col); its value follows at col + 27.
+// An item's label sits at (row, col); its value follows at col + 27 in a
+// field of width characters, and nothing of it is drawn beyond.
 struct Item {
   const char* label;
   int row, col;
   std::string UserConfig::*text;  // the text of a text item
-  int width;                      // the text field's width
+  int width;
   ShowValue show;
   ChangeValue change;
 };
@@ -40,9 +41,7 @@ std::string ShowSecret(const Item& i, const UserConfig& c) {
 }
 std::string ShowModemMode(const Item&, const UserConfig& c) { return c.ModemMode; }
 std::string ShowPort(const Item&, const UserConfig& c) { return forms::IntToStrPadded(c.Port, 1); }
-std::string ShowBaud(const Item&, const UserConfig& c) {
-  return forms::PadTo(std::to_string(c.Baud).substr(0, 5), 5);
-}
+std::string ShowBaud(const Item&, const UserConfig& c) { return forms::PadTo(std::to_string(c.Baud), 5); }
 std::string ShowSound(const Item&, const UserConfig& c) { return forms::BoolText(c.SoundOn); }
 std::string ShowAlarm(const Item&, const UserConfig& c) {
   return forms::IntToStrPadded(c.AlarmNumber, 1);
@@ -61,38 +60,38 @@ void ToggleModemMode(const Item&, UserConfig& c) {
 void ReadPort(const Item& i, UserConfig& c) {
   int16_t value = 0;
   bool ok = false;
-  forms::ReadNumberField(i.row, ValueCol(i), 1, value, 4, ok, shell::FieldAttr);
+  forms::ReadNumberField(i.row, ValueCol(i), i.width, value, 4, ok, shell::FieldAttr);
   if (ok) c.Port = uint8_t(value);
 }
 void ReadBaud(const Item& i, UserConfig& c) {
   int32_t value = 0;
   bool ok = false;
-  forms::ReadLongField(i.row, ValueCol(i), 5, value, 38400, ok, shell::FieldAttr);
+  forms::ReadLongField(i.row, ValueCol(i), i.width, value, 38400, ok, shell::FieldAttr);
   if (ok) c.Baud = value;
 }
 void ToggleSound(const Item&, UserConfig& c) { c.SoundOn = !c.SoundOn; }
 void ReadAlarm(const Item& i, UserConfig& c) {
   int16_t value = 0;
   bool ok = false;
-  forms::ReadNumberField(i.row, ValueCol(i), 1, value, 3, ok, shell::FieldAttr);
+  forms::ReadNumberField(i.row, ValueCol(i), i.width, value, 3, ok, shell::FieldAttr);
   if (ok) c.AlarmNumber = value;
 }
 
 constexpr Item kItems[] = {
     {"1.  User ID............... ", 3, 2, &UserConfig::UserId, 20, ShowText, EditText},
     {"2.  Password.............. ", 5, 2, &UserConfig::Password, 20, ShowSecret, EditSecret},
-    {"3.  Support dir Pathname.. ", 7, 2, &UserConfig::SupportDir, 40, ShowText, EditText},
+    {"3.  Support dir Pathname.. ", 7, 2, &UserConfig::SupportDir, int(kSupportDirWidth), ShowText, EditText},
     {"4.  Your modem Predial.... ", 9, 2, &UserConfig::Predial, 25, ShowText, EditText},
     {"5.  Local 1200 bd Number.. ", 11, 2, &UserConfig::Local1200, 14, ShowText, EditText},
     {"6.  Local 2400 bd Number.. ", 13, 2, &UserConfig::Local2400, 14, ShowText, EditText},
     {"7.  Telenet term. type.... ", 15, 2, &UserConfig::TermType, 2, ShowText, EditText},
     {"8.  SET sequence.......... ", 17, 2, &UserConfig::SetSequence, 40, ShowText, EditText},
-    {"9.  Telenet Modem Mode.... ", 19, 2, nullptr, 0, ShowModemMode, ToggleModemMode},
-    {"10. Port.................. ", 21, 2, nullptr, 0, ShowPort, ReadPort},
-    {"11. Baud.................. ", 13, 45, nullptr, 0, ShowBaud, ReadBaud},
+    {"9.  Telenet Modem Mode.... ", 19, 2, nullptr, 5, ShowModemMode, ToggleModemMode},
+    {"10. Port.................. ", 21, 2, nullptr, 1, ShowPort, ReadPort},
+    {"11. Baud.................. ", 13, 45, nullptr, 5, ShowBaud, ReadBaud},
     {"12. Data,Stop,Parity...... ", 15, 45, &UserConfig::DataStopParity, 3, ShowText, EditText},
-    {"13. Sound on.............. ", 19, 45, nullptr, 0, ShowSound, ToggleSound},
-    {"14. Alarm number.......... ", 21, 45, nullptr, 0, ShowAlarm, ReadAlarm},
+    {"13. Sound on.............. ", 19, 45, nullptr, 5, ShowSound, ToggleSound},
+    {"14. Alarm number.......... ", 21, 45, nullptr, 1, ShowAlarm, ReadAlarm},
 };
 constexpr int kItemCount = int(std::size(kItems));
 
@@ -107,7 +106,7 @@ void OpenEditorWindow() {
 void DrawItems(const UserConfig& cfg) {
   for (const Item& item : kItems) {
     screen::WriteAt(item.row, item.col, screen::kKeepAttr, item.label);
-    screen::WriteAt(item.row, ValueCol(item), shell::FieldAttr, item.show(item, cfg));
+    screen::WriteAt(item.row, ValueCol(item), shell::FieldAttr, item.show(item, cfg).substr(0, size_t(item.width)));
   }
 }
 

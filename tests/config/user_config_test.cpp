@@ -88,6 +88,48 @@ TEST_F(UserConfig, LongerFileGivesItsFirst241BytesAndIsSavedAs241) {
   EXPECT_EQ(SavedFile(), Encoded(mine));
 }
 
+// A foreign or damaged file may hold what the editor cannot reach: a path of
+// 80 characters, a port or alarm number of three digits or more. The path is
+// held to its 40-character field, so the user can mend it and leave; every
+// value stays within its field on the screen.
+TEST_F(UserConfig, AFileWithValuesBeyondTheirFieldsCanBeMended) {
+  config::UserConfig foreign = Defaults();
+  foreign.SupportDir = std::string(80, 'p');
+  foreign.Port = 255;
+  foreign.AlarmNumber = -32768;
+  foreign.Baud = 1234567;
+  const auto load = [&] {
+    Start(3, 30'000);
+    sim().WriteFile("ZOLT206.CFG", Encoded(foreign));
+    config::LoadUserConfig(false);
+  };
+  load();
+  EXPECT_EQ(Cfg.SupportDir, std::string(40, 'p'));
+
+  EXPECT_TRUE(StallsIn([this] { Edit(); }));
+  const std::string blank(11, ' ');
+  EXPECT_EQ(At(7, 29, 40), std::string(40, 'p'));
+  EXPECT_EQ(At(7, 69, 11), blank);  // up to the frame
+  EXPECT_EQ(sim().Char(7, 80), sim().Char(6, 80));  // the frame
+  EXPECT_EQ(sim().Row(8).find('p'), std::string::npos);
+  EXPECT_EQ(At(21, 29, 3), "2  ");
+  EXPECT_EQ(At(21, 72, 8), "-       ");
+  EXPECT_EQ(At(13, 72, 8), "12345   ");
+
+  // Esc finds no such path; item 3 clears it and names one that exists.
+  load();
+  Esc();
+  sim().Key('x');  // closes the message
+  Choose(3);
+  for (int i = 0; i < 40; ++i) sim().Key(serial::kKeyDel);
+  sim().Type(".");
+  sim().Key(kKeyEnter);
+  Esc();
+  Edit();
+  EXPECT_EQ(Cfg.SupportDir, ".\\");
+  EXPECT_EQ(config::DecodeUserConfig(reinterpret_cast<const uint8_t*>(SavedFile().data())).SupportDir, ".\\");
+}
+
 TEST_F(UserConfig, ForceEditDiscardsAnExistingFileForTheDefaults) {
   config::UserConfig mine = Defaults();
   mine.UserId = "mine";
