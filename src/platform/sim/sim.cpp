@@ -31,8 +31,11 @@ class SimBackend : public pc::Backend {
     tm.tm_hour = 12;
     baseDays_ = uint64_t(timegm(&tm) / 86400);
     startOfDay_ = (uint64_t(o.hour) * 3600 + o.minute * 60 + o.second) * 1'000'000ull;
-    char tmpl[] = "/tmp/zolt-sim-XXXXXX";
-    dir_ = ::mkdtemp(tmpl) ? tmpl : "/tmp";
+    // Under TMPDIR when it is set: long fuzz runs keep their files on tmpfs.
+    std::error_code ec;
+    const fs::path tmp = fs::temp_directory_path(ec);
+    std::string tmpl = ((ec ? fs::path("/tmp") : tmp) / "zolt-sim-XXXXXX").string();
+    dir_ = ::mkdtemp(tmpl.data()) ? tmpl : "/tmp";
   }
   ~SimBackend() override {
     std::error_code ec;
