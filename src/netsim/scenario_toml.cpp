@@ -1,13 +1,17 @@
 // Scenario files: TOML read with toml++, checked key by key, so that a typo
 // or a wrong value is told with its file and line.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <toml++/toml.h>
+#include <unordered_set>
 
 #include "netsim/scenario.h"
 #include "netsim/text.h"
+#include "netsim/toml_depth.h"
 
 namespace netsim {
 
@@ -43,6 +47,9 @@ std::string NameList(const Named<E> (&table)[N]) {
 }
 
 constexpr uint32_t kMaxDelay = 600'000;  // ten minutes
+// Far deeper than any world needs, far shallower than toml++'s recursion can
+// take.
+constexpr int kMaxNesting = 64;
 
 class Reader {
  public:
@@ -67,8 +74,9 @@ class Reader {
   bool Uint(const toml::table& t, std::string_view key, uint32_t& out, uint32_t max) {
     const toml::node* n = t.get(key);
     if (!n) return true;
-    const auto v = n->value<int64_t>();
-    if (!n->is_integer() || !v || *v < 0 || *v > int64_t(max))
+    // Only an integer is converted: toml++ would turn a float of any size.
+    const auto v = n->is_integer() ? n->value<int64_t>() : std::nullopt;
+    if (!v || *v < 0 || *v > int64_t(max))
       return Fail(*n, std::string(key) + " must be a whole number from 0 to " + std::to_string(max));
     out = uint32_t(*v);
     return true;
@@ -137,8 +145,8 @@ class Reader {
     if (!a || a->empty()) return Fail(*n, what);
     out.clear();
     for (const toml::node& item : *a) {
-      const auto v = item.value<int64_t>();
-      if (!item.is_integer() || std::find(allowed.begin(), allowed.end(), v.value_or(-1)) == allowed.end())
+      const auto v = item.is_integer() ? item.value<int64_t>() : std::nullopt;
+      if (!v || std::find(allowed.begin(), allowed.end(), *v) == allowed.end())
         return Fail(item, what);
       out.push_back(uint32_t(*v));
     }
@@ -248,14 +256,18 @@ bool ReadAddress(Reader& r, const toml::table& t, std::string_view key, std::str
   return ok || r.Fail(*t.get(key), std::string(key) + " must be one word without \",\" or \"/\"");
 }
 
-template <typename T>
-bool Unique(Reader& r, const toml::table& t, std::string_view key, const std::vector<T>& items,
-            const std::function<std::string(const T&)>& name) {
-  for (size_t i = 0; i + 1 < items.size(); ++i)
-    if (name(items[i]) == name(items.back()))
-      return r.Fail(*t.get(key), std::string(key) + " \"" + t.get(key)->value_or(std::string()) + "\" appears twice");
-  return true;
-}
+// The names taken so far in one list of tables, so that a second table of
+// the same name is refused.
+class NameSet {
+ public:
+  bool Add(Reader& r, const toml::table& t, std::string_view key, const std::string& name) {
+    if (seen_.insert(name).second) return true;
+    return r.Fail(*t.get(key), std::string(key) + " \"" + t.get(key)->value_or(std::string()) + "\" appears twice");
+  }
+
+ private:
+  std::unordered_set<std::string> seen_;
+};
 
 bool ReadCity(Reader& r, const toml::table& t, City& c) {
   if (!r.Keys(t, {"code", "name", "speeds", "states", "verdict", "outdial", "outdial_start", "bbs"},
@@ -265,10 +277,10 @@ bool ReadCity(Reader& r, const toml::table& t, City& c) {
       !r.Uint(t, "verdict", c.verdict, kMaxDelay) || !r.One(t, "outdial", kModems, c.outdial) ||
       !r.One(t, "outdial_start", kStarts, c.outdialStart))
     return false;
+  NameSet numbers;
   return r.Each(t, "bbs", [&](const toml::table& b) {
     c.bbs.emplace_back();
-    return ReadBbs(r, b, c.bbs.back()) &&
-           Unique<Bbs>(r, b, "number", c.bbs, [](const Bbs& x) { return Digits(x.number); });
+    return ReadBbs(r, b, c.bbs.back()) && numbers.Add(r, b, "number", Digits(c.bbs.back().number));
   });
 }
 
@@ -295,19 +307,18 @@ bool ReadWorld(Reader& r, const toml::table& root, Scenario& s) {
       (telenet && !ReadTelenet(r, *telenet, s)))
     return false;
   if (s.access.empty()) return r.Fail(root, "the world has no [[telenet.access]] number");
+  NameSet codes, addresses;
   return r.Each(root, "account", [&](const toml::table& a) {
            s.accounts.emplace_back();
            return ReadAccount(r, a, s.accounts.back());
          }) &&
          r.Each(root, "city", [&](const toml::table& c) {
            s.cities.emplace_back();
-           return ReadCity(r, c, s.cities.back()) &&
-                  Unique<City>(r, c, "code", s.cities, [](const City& x) { return Upper(x.code); });
+           return ReadCity(r, c, s.cities.back()) && codes.Add(r, c, "code", Upper(s.cities.back().code));
          }) &&
          r.Each(root, "host", [&](const toml::table& h) {
            s.hosts.emplace_back();
-           return ReadDirect(r, h, s.hosts.back()) &&
-                  Unique<Direct>(r, h, "address", s.hosts, [](const Direct& x) { return Upper(x.address); });
+           return ReadDirect(r, h, s.hosts.back()) && addresses.Add(r, h, "address", Upper(s.hosts.back().address));
          });
 }
 
@@ -327,6 +338,11 @@ std::string_view VerdictName(Verdict verdict) {
 
 bool ParseScenario(std::string_view text, const std::string& name, Scenario& scenario,
                    std::string& error) {
+  if (const size_t line = LineNestedPast(text, kMaxNesting)) {
+    error = name + ":" + std::to_string(line) + ": tables, keys and values nest deeper than " +
+            std::to_string(kMaxNesting) + " levels";
+    return false;
+  }
   toml::table root;
   try {
     root = toml::parse(text, name);
@@ -345,6 +361,11 @@ bool ParseScenario(std::string_view text, const std::string& name, Scenario& sce
 }
 
 bool LoadScenario(const std::string& path, Scenario& scenario, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = path + ": is a directory, not a scenario file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": cannot be read";

@@ -9,6 +9,12 @@
 namespace netsim {
 namespace {
 
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 std::string SourceDir() {
   const char* dir = std::getenv("ZOLT206_SOURCE_DIR");
   return dir ? dir : ".";
@@ -134,6 +140,21 @@ TEST(Scenario, ABadFileIsToldWithItsLineAndWhatIsWrong) {
       {"city = 5\n" + access, "bad.toml:1: \"city\" must be written as [[city]] tables"},
       {"modem = \"fast\"\n" + access, "bad.toml:1: modem must be one of \"hayes\", \"racal\""},
       {access + "[[account]]\nid = \"x\"\n", "bad.toml:3: missing key \"password\""},
+      // Integers only: a float is refused, whatever its size.
+      {access + "[timing]\nreply = 1e308\n", "bad.toml:4: reply must be a whole number from 0 to 600000"},
+      {access + "[timing]\nring = -1e308\n", "bad.toml:4: ring must be a whole number from 0 to 600000"},
+      {access + "[timing]\nring = 2.0\n", "bad.toml:4: ring must be a whole number from 0 to 600000"},
+      {"[[telenet.access]]\nnumber = \"1\"\nspeeds = [1e308]\n", "bad.toml:3: speeds must be a list of 300, 1200, 2400"},
+      {access + "[[city]]\ncode = \"A\"\nverdict = nan\n", "bad.toml:5: verdict must be a whole number from 0 to 600000"},
+      // Nesting past 64 levels is refused before toml++ recurses into it:
+      // dotted keys, table headers, arrays and inline tables, and all of them
+      // added up.
+      {access + "x" + Repeat(".a", 40000) + " = 1\n", "bad.toml:3: tables, keys and values nest deeper than 64 levels"},
+      {access + "[" + Repeat("a.", 64) + "b]\n", "bad.toml:3: tables, keys and values nest deeper than 64 levels"},
+      {access + "x = " + Repeat("[", 65) + "\n", "bad.toml:3: tables, keys and values nest deeper than 64 levels"},
+      {access + "x = " + Repeat("{a = ", 65) + "\n", "bad.toml:3: tables, keys and values nest deeper than 64 levels"},
+      {access + "[" + Repeat("a.", 30) + "b]\n\n" + Repeat("c.", 20) + "d = " + Repeat("{e.f = ", 8),
+       "bad.toml:5: tables, keys and values nest deeper than 64 levels"},
   };
   for (const auto& [text, message] : cases) {
     Scenario s = DefaultScenario();
@@ -144,11 +165,38 @@ TEST(Scenario, ABadFileIsToldWithItsLineAndWhatIsWrong) {
   }
 }
 
+// Only keys and the places that hold values nest: dots and brackets in
+// texts and comments do not, nor does a long but shallow list.
+TEST(Scenario, DotsAndBracketsOutsideKeysAreNoNesting) {
+  const std::string dots = Repeat(".[{", 100);
+  const std::string text = "# " + dots + "\n"
+                           "[[telenet.access]] # " + dots + "\n"
+                           "number = \"555" + dots + "\\\"1212\"\n"
+                           "[telenet]\n"
+                           "banner = '''\n" + dots + "\n'''\n"
+                           "[[host]]\n"
+                           "address = '1'\n"
+                           "name = \"\"\"\"" + dots + "\\\"\"\"\"\n"
+                           "[[city]]\n"
+                           "\"code\" = 'A'\n"
+                           "[[city.bbs]]\n"
+                           "number = '5.5.5'\n"
+                           "outcomes = [\n" + Repeat("  \"busy\", # .[{\n", 100) + "]\n";
+  Scenario s;
+  std::string error;
+  EXPECT_TRUE(ParseScenario(text, "ok.toml", s, error)) << error;
+  EXPECT_EQ(s.telenetBanner, dots + "\n");
+  EXPECT_EQ(s.hosts.at(0).host.name, "\"" + dots + "\"");
+  EXPECT_EQ(s.cities.at(0).bbs.at(0).calls.outcomes.size(), 100u);
+}
+
 TEST(Scenario, AFileThatCannotBeReadIsNamed) {
   Scenario s;
   std::string error;
   EXPECT_FALSE(LoadScenario("/nonexistent/world.toml", s, error));
   EXPECT_EQ(error, "/nonexistent/world.toml: cannot be read");
+  EXPECT_FALSE(LoadScenario(SourceDir() + "/data/worlds", s, error));
+  EXPECT_EQ(error, SourceDir() + "/data/worlds: is a directory, not a scenario file");
 }
 
 }  // namespace
