@@ -61,6 +61,7 @@ struct Driver {
   std::vector<uint8_t> rx, tx;
   int rxLast = 0, txLast = 0;
   int rxWrite = 0, rxRead = 0, rxCount = 0;
+  uint32_t rxSeen = 0;  // every byte the line brought, XON and XOFF included
   int txWrite = 0, txRead = 0;
   int stopLevel = 0, secondStopLevel = 0, resumeLevel = 0;
   bool receiveOpen = false, xoffSent = false, xoffPending = false, transmitHeld = false;
@@ -90,6 +91,7 @@ int Next(int index, int last) { return index >= last ? 0 : index + 1; }
 void Received() {
   TxInterruptOn();
   const uint8_t c = pc::In(Reg(kRbr));
+  ++d.rxSeen;
   if (c == kXoff) { d.transmitHeld = true; return; }
   if (c == kXon) { d.transmitHeld = false; TxInterruptOn(); return; }
   if (d.lineStatus & kOverrun) return;
@@ -287,9 +289,12 @@ void PurgeInput() {
   uint32_t wait = d.speed ? 10000u / d.speed : 0;
   if (wait == 0) wait = 3;
   uint8_t c;
+  // Quiet means no byte at all: flow control swallowed by the handler is
+  // traffic too.
   for (;;) {
+    const uint32_t seen = d.rxSeen;
     pc::Delay(uint16_t(wait));
-    if (!ReceiveChar(c)) break;
+    if (!ReceiveChar(c) && d.rxSeen == seen) break;
     while (ReceiveChar(c)) {}
   }
 }

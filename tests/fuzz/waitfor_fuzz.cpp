@@ -45,14 +45,12 @@ std::string Upper(std::string s) {
   return s;
 }
 
+// Nothing of this input may reach the next: what the line still holds is
+// dropped, and what is on its way is purged until the line is quiet, XON and
+// XOFF (which the driver swallows) counting as traffic.
 void Drain() {
   g_line->incoming.clear();
-  for (int quiet = 0; quiet < 4;) {
-    pc::Delay(5);
-    uint8_t c;
-    quiet = serial::ReceiveChar(c) ? 0 : quiet + 1;
-    while (serial::ReceiveChar(c)) {}
-  }
+  serial::PurgeInput();
 }
 
 }  // namespace

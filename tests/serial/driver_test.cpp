@@ -249,6 +249,23 @@ TEST_F(Driver, PurgeInputDiscardsWhatArrived) {
   EXPECT_FALSE(serial::CharWaiting());
 }
 
+// The driver swallows XON and XOFF, but they are bytes on the line all the
+// same: a run of them is no quiet, and what follows it is purged too.
+TEST_F(Driver, PurgeInputTakesARunOfFlowControlForTraffic) {
+  ASSERT_TRUE(Open(57600));
+  std::string flow;
+  for (int i = 0; i < 100; ++i) flow += {char(kXoff), char(kXon)};
+  for (const std::string& run : {flow, "ab" + flow}) {
+    SCOPED_TRACE(run.size());
+    const std::string bytes = run + "stale";
+    line_->incoming.assign(bytes.begin(), bytes.end());
+    serial::PurgeInput();
+    Settle(400);  // long enough for all of it to arrive
+    EXPECT_TRUE(line_->incoming.empty());
+    EXPECT_EQ(ReadAll(), "");
+  }
+}
+
 TEST_F(Driver, PortTableAndBios) {
   EXPECT_TRUE(serial::PortKnownToBios(1));
   EXPECT_TRUE(serial::PortKnownToBios(2));
