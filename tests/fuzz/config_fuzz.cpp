@@ -96,5 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto clr = config::EncodeColorConfig(config::Colors);
   Require(sim.ReadFile("ZOLT206.CLR") == std::string(clr.begin(), clr.end()));
   Require(screen::Windows.Count == 0);
+  sim.ClearTones();  // the alarms of a long run would add up
   return 0;
 }
