@@ -66,11 +66,18 @@ class Backend {
 
   // The longest sleep while the program is blocked in a key read (it sees no
   // clock meanwhile); a key, a line descriptor or a device's next event ends
-  // it sooner.
+  // it sooner. UINT64_MAX: no limit.
   virtual uint64_t KeyWaitMicros() { return 10'000; }
-  // The longest sleep of a program that only polls the clock while nothing
-  // happens (a wait for a time-out): its deadlines are met up to this late.
+  // The longest sleep of a program that polls while nothing happens; one
+  // that reads the clock wakes at the next tick in any case.
   virtual uint64_t PollWaitMicros() { return 10'000; }
+  // How often the machine presents the screen and looks for an outside
+  // request to end while the program runs without a pause; UINT64_MAX: only
+  // after it slept.
+  virtual uint64_t ServiceMicros() { return UINT64_MAX; }
+  // How long a line with nothing read from it is left before it is asked
+  // again; 0: at every safe point.
+  virtual uint64_t LinePollMicros() { return 0; }
 
   // The active routines, innermost first, from the frame whose return
   // address is from: code addresses as pc::ExitState holds them. The

@@ -22,7 +22,7 @@ void Machine::Intr(uint8_t number, Regs& r) {
     case 0x15:
       // No DESQview: AX = 1022h leaves BX as it was; 1000h (give up the
       // time slice) is a plain yield.
-      if (r.ax == 0x1000) { SafePoint(true); backend_.Idle(0, {}); }
+      if (r.ax == 0x1000) { SafePoint(true); Sleep(0, {}); }
       else SafePoint(false);
       break;
     case 0x16: Keyboard(r); break;
@@ -32,26 +32,27 @@ void Machine::Intr(uint8_t number, Regs& r) {
   }
 }
 
-// INT 10h: a VGA in text mode 3 (or 7), 80 columns, 25 rows.
+// INT 10h: a VGA in text mode 3 (or 7), 80 columns, 25 rows. The BIOS data
+// area is reached directly: these calls come once or more per character shown.
 void Machine::Video(Regs& r) {
   SafePoint(false);
-  const uint8_t page = memory_[Linear(kBda, 0x62)];
+  const uint8_t page = Bda(0x62);
   switch (r.ah()) {
     case 0x01:  // set cursor type
-      PokeW(kBda, 0x60, r.cx);
+      SetBdaWord(0x60, r.cx);
       break;
     case 0x02:  // set cursor position
       if (r.bh() < 8) {
-        PokeB(kBda, 0x50 + 2 * r.bh(), r.dl());
-        PokeB(kBda, 0x51 + 2 * r.bh(), r.dh());
+        Bda(0x50 + 2 * r.bh()) = r.dl();
+        Bda(0x51 + 2 * r.bh()) = r.dh();
       }
       break;
     case 0x03:  // get cursor position and type
       if (r.bh() < 8) {
-        r.set_dl(PeekB(kBda, 0x50 + 2 * r.bh()));
-        r.set_dh(PeekB(kBda, 0x51 + 2 * r.bh()));
+        r.set_dl(Bda(0x50 + 2 * r.bh()));
+        r.set_dh(Bda(0x51 + 2 * r.bh()));
       }
-      r.cx = PeekW(kBda, 0x60);
+      r.cx = BdaWord(0x60);
       break;
     case 0x06:  // scroll the window CH,CL..DH,DL of the displayed page up AL lines
       ScrollUp(r);
@@ -61,8 +62,8 @@ void Machine::Video(Regs& r) {
       break;
     case 0x05:  // select active display page
       if (r.al() < 8) {
-        PokeB(kBda, 0x62, r.al());
-        PokeW(kBda, 0x4E, uint16_t(r.al() * PeekW(kBda, 0x4C)));
+        Bda(0x62) = r.al();
+        SetBdaWord(0x4E, uint16_t(r.al() * BdaWord(0x4C)));
       }
       break;
     case 0x0F:  // get video mode
@@ -92,13 +93,13 @@ void Machine::Video(Regs& r) {
 // Offset in memory of cell (row, col), 0-based, of a video page.
 uint32_t Machine::CellOffset(uint8_t page, int row, int col) const {
   const uint16_t base = VideoMode() == 7 ? 0xB000 : 0xB800;
-  const uint32_t pageSize = PeekW(kBda, 0x4C);
+  const uint32_t pageSize = BdaWord(0x4C);
   return Linear(base, 0) + page * pageSize + uint32_t(row * Cols() + col) * 2;
 }
 
 void Machine::WriteCells(const Regs& r) {
   if (r.bh() > 7) return;
-  const uint8_t col = PeekB(kBda, 0x50 + 2 * r.bh()), row = PeekB(kBda, 0x51 + 2 * r.bh());
+  const uint8_t col = Bda(0x50 + 2 * r.bh()), row = Bda(0x51 + 2 * r.bh());
   const uint32_t end = CellOffset(r.bh(), Rows(), 0);
   uint32_t at = CellOffset(r.bh(), row, col);
   for (uint16_t n = 0; n < r.cx && at < end; ++n, at += 2) {
@@ -115,7 +116,7 @@ void Machine::ScrollUp(const Regs& r) {
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   const int lines = (r.al() == 0 || r.al() > height) ? height : r.al();
-  const uint8_t page = memory_[Linear(kBda, 0x62)];
+  const uint8_t page = Bda(0x62);
   for (int row = top; row <= bottom; ++row) {
     uint8_t* dst = &memory_[CellOffset(page, row, left)];
     if (row + lines <= bottom) {
@@ -151,17 +152,19 @@ void Machine::Keyboard(Regs& r) {
 // INT 1Ah 00h: ticks since midnight in CX:DX; AL non-zero when midnight has
 // passed since the last call (the flag is then cleared).
 void Machine::Clock(Regs& r) {
+  clockRead_ = true;
   SafePoint(true);
   if (r.ah() != 0x00) return;
   r.cx = ticks_ >> 16;
   r.dx = ticks_ & 0xFFFF;
-  r.set_al(PeekB(kBda, 0x70));
-  PokeB(kBda, 0x70, 0);
+  r.set_al(Bda(0x70));
+  Bda(0x70) = 0;
 }
 
 // The time of day is a poll of the clock; every other call is a plain safe
 // point, taken before the call is answered.
 void Machine::Dos(Regs& r) {
+  if (r.ah() == 0x2A || r.ah() == 0x2C) clockRead_ = true;
   SafePoint(r.ah() == 0x2C);
   switch (r.ah()) {
     case 0x25:  // set vector

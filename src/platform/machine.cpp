@@ -7,8 +7,6 @@ namespace pc {
 
 namespace {
 
-Machine* g_machine = nullptr;
-
 constexpr uint16_t kBda = 0x0040;
 constexpr uint16_t kHandlerSegment = 0xF100;  // where registered handlers "live"
 constexpr uint32_t kBiosIret = 0xF000FF53;    // the BIOS's dummy handler
@@ -27,11 +25,12 @@ void TicksOfDay(uint64_t microsOfDay, uint32_t& ticks, uint64_t& fraction) {
 
 }  // namespace
 
-Machine& CurrentMachine() { return *g_machine; }
-void SetCurrentMachine(Machine* machine) { g_machine = machine; }
+Machine* g_currentMachine = nullptr;
 
 Machine::Machine(Backend& backend) : backend_(backend), memory_(new uint8_t[kMemorySize]()) {
-  g_machine = this;  // a new machine is the current one
+  g_currentMachine = this;  // a new machine is the current one
+  portDevice_.fill(kNoDevice);
+  now_ = backend_.MonotonicMicros();
   for (int v = 0; v < 256; ++v) {
     PokeW(0, v * 4, kBiosIret & 0xFFFF);
     PokeW(0, v * 4 + 2, kBiosIret >> 16);
@@ -42,7 +41,7 @@ Machine::Machine(Backend& backend) : backend_(backend), memory_(new uint8_t[kMem
 }
 
 Machine::~Machine() {
-  if (g_machine == this) g_machine = nullptr;
+  if (g_currentMachine == this) g_currentMachine = nullptr;
 }
 
 void Machine::InitBiosDataArea() {
@@ -71,45 +70,79 @@ void Machine::InitBiosDataArea() {
 }
 
 void Machine::AttachPortDevice(std::unique_ptr<PortDevice> device) {
+  const auto index = uint8_t(devices_.size());
+  device->host_ = this;
+  device->bit_ = 1u << index;
+  for (uint16_t port = 0; port < portDevice_.size(); ++port)
+    if (portDevice_[port] == kNoDevice && device->Claims(port)) portDevice_[port] = index;
   devices_.push_back(std::move(device));
+  devicesDue_ = due_ = 0;
 }
 
 // ---- Clock ---------------------------------------------------------------
 
 // The timer chip counts on regardless; the BIOS tick count moves only when
-// its interrupt can be taken, so not while interrupts are disabled.
+// its interrupt can be taken, so not while interrupts are disabled (it is
+// then due again at the next safe point). Otherwise the next look is due when
+// the next tick begins.
 void Machine::RefreshClock() {
   const LocalTime now = backend_.Now();
+  const uint64_t micros = now.microsOfDay % kMicrosPerDay;
   uint32_t ticks;
-  TicksOfDay(now.microsOfDay % kMicrosPerDay, ticks, tickFractionMicros_);
-  if (!interruptsEnabled_) return;
+  TicksOfDay(micros, ticks, tickFractionMicros_);
+  if (!interruptsEnabled_) {
+    tickDue_ = now_;
+    return;
+  }
   const uint32_t day = DayNumber(now);
-  if (lastDayNumber_ != 0 && day != lastDayNumber_) PokeB(kBda, 0x70, 1);
+  if (lastDayNumber_ != 0 && day != lastDayNumber_) Bda(0x70) = 1;
   lastDayNumber_ = day;
   ticks_ = ticks;
-  PokeW(kBda, 0x6C, ticks & 0xFFFF);
-  PokeW(kBda, 0x6E, ticks >> 16);
+  SetBdaWord(0x6C, ticks & 0xFFFF);
+  SetBdaWord(0x6E, uint16_t(ticks >> 16));
+  const uint64_t nextTick =
+      uint64_t(((unsigned __int128)(ticks + 1) * kMicrosPerDay + kTicksPerDay - 1) / kTicksPerDay);
+  tickDue_ = now_ + (nextTick - micros);
 }
 
 // ---- Safe points -----------------------------------------------------------
 
-void Machine::SafePoint(bool emptyPoll) {
-  if (inSafePoint_) return;  // calls made by a handler or a device
+void Machine::RunSafePoint(bool emptyPoll) {
   inSafePoint_ = true;
   // Cleared however the safe point is left (the simulation's Idle may throw).
   struct Leave {
     bool& flag;
     ~Leave() { flag = false; }
   } leave{inSafePoint_};
-  RefreshClock();
-  PullKeys();
-  const uint64_t now = backend_.MonotonicMicros();
-  for (auto& d : devices_) d->SafePoint(now);
-  DeliverInterrupts();
-  backend_.Present(*this, false);
-  IdleIfPolling(emptyPoll);
+  now_ = backend_.MonotonicMicros();
+  if (now_ >= due_) Service();
+  if (emptyPoll) PullKeys();
+  if (requests_ && interruptsEnabled_) DeliverInterrupts();
+  if (emptyPoll) IdleIfPolling();
   inSafePoint_ = false;
-  if (interruptsEnabled_) TakeEndRequest(backend_);
+  if (haltDue_ && interruptsEnabled_) {
+    haltDue_ = false;
+    TakeEndRequest(backend_);
+  }
+}
+
+// The looks that are due: the tick count, the platform (keys, screen,
+// signals), the devices (lines moving, bytes arriving at the line's pace).
+// Keys are also taken at every poll that finds none waiting.
+void Machine::Service() {
+  if (now_ >= tickDue_) RefreshClock();
+  if (now_ >= serviceDue_) {
+    PullKeys();
+    backend_.Present(*this, false);
+    haltDue_ = true;
+    const uint64_t every = backend_.ServiceMicros();
+    serviceDue_ = every == UINT64_MAX ? UINT64_MAX : now_ + every;
+  }
+  if (now_ >= devicesDue_) {
+    devicesDue_ = UINT64_MAX;
+    for (auto& d : devices_) devicesDue_ = std::min(devicesDue_, d->SafePoint(now_));
+  }
+  due_ = std::min({tickDue_, serviceDue_, devicesDue_});
 }
 
 void Machine::PullKeys() {
@@ -121,47 +154,51 @@ void Machine::PullKeys() {
   }
 }
 
+// Only the devices whose request is up are looked at.
 void Machine::DeliverInterrupts() {
-  for (auto& d : devices_) {
-    const int line = d->IrqLine();
-    if (line < 0 || !interruptsEnabled_ || inService_[line] || !d->IrqActive()) continue;
+  for (uint32_t waiting = requests_; waiting && interruptsEnabled_; waiting &= waiting - 1) {
+    const int index = __builtin_ctz(waiting);
+    if (!(requests_ & (1u << index))) continue;  // a handler before took it away
+    const int line = devices_[index]->IrqLine();
+    if (line < 0 || inService_[line]) continue;
     const bool masked = line < 8 ? (imrMaster_ >> line) & 1 : (imrSlave_ >> (line - 8)) & 1;
     if (masked) continue;
     const uint8_t vector = line < 8 ? 0x08 + line : 0x70 + (line - 8);
     const uint32_t address = GetIntVec(vector);
     if ((address >> 16) != kHandlerSegment) continue;  // nobody hooked it
-    const size_t index = (address & 0xFFFF) / 16;
-    if (index >= handlers_.size()) continue;
+    const size_t handler = (address & 0xFFFF) / 16;
+    if (handler >= handlers_.size()) continue;
     inService_[line] = true;
     interruptsEnabled_ = false;
-    handlers_[index]();
+    handlers_[handler]();
     interruptsEnabled_ = true;
     NoteActivity();
   }
 }
 
-void Machine::IdleIfPolling(bool emptyPoll) {
+// After a run of empty polls the machine sleeps as long as the platform
+// allows, until a key, a byte from the line or a device's next event wakes
+// it; a program that reads the clock wakes at the next tick, when what it
+// reads can change (so its deadlines are met on time).
+void Machine::IdleIfPolling() {
   constexpr int kPollsBeforeSleeping = 16;
-  if (!emptyPoll) return;
   if (++emptyPolls_ <= kPollsBeforeSleeping) return;
-  // Up to 10 ms in steps of 1 ms; then, while nothing at all happens, the
-  // sleeps go on doubling up to the platform's limit (a key or a byte from
-  // the line still wakes the program at once). A program blocked in a key
-  // read sees no clock meanwhile, so its limit is the longer one.
-  const int steps = emptyPolls_ - kPollsBeforeSleeping;
-  uint64_t sleep = std::min<uint64_t>(10'000, uint64_t(steps) * 1000);
-  if (steps > 10) {
-    const uint64_t limit = waitingForKey_ ? backend_.KeyWaitMicros() : backend_.PollWaitMicros();
-    sleep = std::min<uint64_t>(limit, sleep << std::min(steps - 10, 20));
-  }
-  const uint64_t now = backend_.MonotonicMicros();
+  uint64_t sleep = waitingForKey_ ? backend_.KeyWaitMicros() : backend_.PollWaitMicros();
+  if (clockRead_) sleep = std::min(sleep, tickDue_ > now_ ? tickDue_ - now_ : 0);
   std::vector<int> fds;
   for (auto& d : devices_) {
     d->CollectFds(fds);
-    sleep = std::min(sleep, d->MicrosToNextEvent(now));
+    sleep = std::min(sleep, d->MicrosToNextEvent(now_));
   }
   backend_.Present(*this, true);
-  backend_.Idle(sleep, fds);
+  Sleep(sleep, fds);
+}
+
+// Time has passed: everything is looked at again at the next safe point.
+void Machine::Sleep(uint64_t maxMicros, const std::vector<int>& fds) {
+  backend_.Idle(maxMicros, fds);
+  clockRead_ = false;
+  due_ = serviceDue_ = devicesDue_ = 0;
 }
 
 void Machine::ShutdownDevices() {
@@ -208,7 +245,7 @@ void Machine::Delay(uint32_t ms) {
   for (;;) {
     const uint64_t now = backend_.MonotonicMicros();
     if (now >= end) break;
-    backend_.Idle(end - now, {});
+    Sleep(end - now, {});
     SafePoint(false);
   }
 }
@@ -217,6 +254,8 @@ void Machine::Delay(uint32_t ms) {
 
 uint8_t Machine::In(uint16_t port) {
   SafePoint(false);
+  const uint8_t device = port < portDevice_.size() ? portDevice_[port] : kNoDevice;
+  if (device != kNoDevice) return devices_[device]->In(port);
   switch (port) {
     case 0x21: return imrMaster_;
     case 0xA1: return imrSlave_;
@@ -224,11 +263,8 @@ uint8_t Machine::In(uint16_t port) {
     case 0x3DA:  // CGA status: alternate retrace bits so waits end
       cgaStatus_ ^= 0x09;
       return cgaStatus_;
-    default: break;
+    default: return 0xFF;
   }
-  for (auto& d : devices_)
-    if (d->Claims(port)) return d->In(port);
-  return 0xFF;
 }
 
 void Machine::Out(uint16_t port, uint8_t value) {
@@ -243,16 +279,19 @@ void Machine::Out(uint16_t port, uint8_t value) {
     case 0xA1: imrSlave_ = value; break;
     case 0x43:
       if ((value & 0xC0) == 0 && (value & 0x30) == 0) {  // latch channel 0
+        RefreshClock();
+        clockRead_ = true;
         pitLatch_ = PitCount();
         pitLatched_ = true;
         pitHighNext_ = false;
       }
       break;
     case 0x40: break;  // reload value: the counter always divides by 65536
-    default:
-      for (auto& d : devices_)
-        if (d->Claims(port)) { d->Out(port, value); break; }
+    default: {
+      const uint8_t device = port < portDevice_.size() ? portDevice_[port] : kNoDevice;
+      if (device != kNoDevice) devices_[device]->Out(port, value);
       break;
+    }
   }
   SafePoint(false);
 }
@@ -275,6 +314,8 @@ uint16_t Machine::PitCount() const {
 // A latched value is read low byte first, then high byte.
 uint8_t Machine::PitRead() {
   if (!pitLatched_) {
+    RefreshClock();
+    clockRead_ = true;
     pitLatch_ = PitCount();
     pitLatched_ = true;
     pitHighNext_ = false;

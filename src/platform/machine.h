@@ -3,6 +3,7 @@
 // keyboard buffer, the tick clock and the port devices (the UARTs).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -15,23 +16,40 @@
 
 namespace pc {
 
+class Machine;
+
 // A device on the I/O bus (a UART): claims a range of ports and may raise an
-// interrupt line.
+// interrupt line. It tells the machine when its interrupt request changes and
+// when it next needs a look, so that a safe point with nothing due costs
+// almost nothing.
 class PortDevice {
  public:
   virtual ~PortDevice() = default;
   virtual bool Claims(uint16_t port) const = 0;
   virtual uint8_t In(uint16_t port) = 0;
   virtual void Out(uint16_t port, uint8_t value) = 0;
-  // Called at every safe point (before interrupts are delivered).
-  virtual void SafePoint(uint64_t nowMicros) = 0;
+  // Lets the device move at a safe point where its look is due; returns when
+  // it needs the next one (monotonic microseconds, UINT64_MAX for never).
+  virtual uint64_t SafePoint(uint64_t nowMicros) = 0;
   // The interrupt line (0..15) this device drives, or -1.
   virtual int IrqLine() const = 0;
-  virtual bool IrqActive() const = 0;
   virtual void CollectFds(std::vector<int>& fds) const { (void)fds; }
   virtual uint64_t MicrosToNextEvent(uint64_t nowMicros) { (void)nowMicros; return UINT64_MAX; }
   // The program ends: give the line back (DTR as the UART last had it).
   virtual void Shutdown() {}
+
+ protected:
+  // The device's interrupt request is up (on) or down.
+  void SetRequest(bool on);
+  // The device needs a look at the first safe point at or after atMicros.
+  void NeedsLook(uint64_t atMicros);
+  // The time of the safe point that runs now (or ran last).
+  uint64_t Now() const;
+
+ private:
+  friend class Machine;
+  Machine* host_ = nullptr;
+  uint32_t bit_ = 0;  // this device's bit in the machine's request mask
 };
 
 class Machine {
@@ -50,11 +68,22 @@ class Machine {
 
   void AttachPortDevice(std::unique_ptr<PortDevice> device);
 
-  // Safe point: refresh clock and keys, let devices move, deliver a pending
-  // interrupt, present the screen, and sleep when the program only polls.
-  void SafePoint(bool emptyPoll);
+  // Safe point: take keys, deliver a pending interrupt, and sleep when the
+  // program only polls; the clock, the devices and the platform (screen,
+  // signals) are looked at only when their time is due.
+  void SafePoint(bool emptyPoll) {
+    if (!inSafePoint_) RunSafePoint(emptyPoll);  // not again inside a handler or a device
+  }
   // Something happened (a byte moved, a key came): the program is not idle.
   void NoteActivity() { emptyPolls_ = 0; }
+  // The wall clock was set: the tick count is read again at the next safe point.
+  void ClockChanged() { tickDue_ = due_ = 0; }
+  uint64_t NowMicros() const { return now_; }
+  void SetRequest(uint32_t bit, bool on) { requests_ = on ? requests_ | bit : requests_ & ~bit; }
+  void NeedsLook(uint64_t atMicros) {
+    devicesDue_ = std::min(devicesDue_, atMicros);
+    due_ = std::min(due_, atMicros);
+  }
 
   // Video state the presenter needs.
   uint8_t VideoMode() const;
@@ -83,10 +112,20 @@ class Machine {
 
  private:
   void InitBiosDataArea();
+  void RunSafePoint(bool emptyPoll);
   void RefreshClock();
+  void Service();
   void PullKeys();
   void DeliverInterrupts();
-  void IdleIfPolling(bool emptyPoll);
+  void IdleIfPolling();
+  void Sleep(uint64_t maxMicros, const std::vector<int>& fds);
+  uint8_t& Bda(uint16_t offset) { return memory_[0x400 + offset]; }
+  uint8_t Bda(uint16_t offset) const { return memory_[0x400 + offset]; }
+  uint16_t BdaWord(uint16_t offset) const { return uint16_t(Bda(offset) | (Bda(offset + 1) << 8)); }
+  void SetBdaWord(uint16_t offset, uint16_t value) {
+    Bda(offset) = uint8_t(value);
+    Bda(offset + 1) = uint8_t(value >> 8);
+  }
   void Video(Regs& r);
   uint32_t CellOffset(uint8_t page, int row, int col) const;
   void WriteCells(const Regs& r);
@@ -102,6 +141,9 @@ class Machine {
   Backend& backend_;
   std::unique_ptr<uint8_t[]> memory_;
   std::vector<std::unique_ptr<PortDevice>> devices_;
+  static constexpr uint8_t kNoDevice = 0xFF;
+  std::array<uint8_t, 0x400> portDevice_;  // ISA port -> index in devices_
+  uint32_t requests_ = 0;                  // devices whose interrupt request is up
   std::vector<InterruptHandler> handlers_;
   std::deque<uint16_t> keys_;
   int pendingScan_ = -1;
@@ -111,6 +153,12 @@ class Machine {
   uint32_t ticks_ = 0;
   uint32_t lastDayNumber_ = 0;
   uint64_t tickFractionMicros_ = 0;  // microseconds into the current tick
+  // Monotonic time of this safe point, and when the next look is due: at the
+  // next tick, at the platform's next service, at a device's request.
+  uint64_t now_ = 0;
+  uint64_t due_ = 0, tickDue_ = 0, serviceDue_ = 0, devicesDue_ = 0;
+  bool haltDue_ = false;   // look for an outside request to end
+  bool clockRead_ = false;  // the program read the clock since it last slept
   uint8_t cgaStatus_ = 0;
   uint16_t pitLatch_ = 0;
   bool pitLatched_ = false, pitHighNext_ = false;
@@ -120,8 +168,11 @@ class Machine {
   std::map<uint16_t, uint16_t> blocks_;  // DOS memory: segment -> paragraphs
 };
 
-Machine& CurrentMachine();
-void SetCurrentMachine(Machine* machine);
+// The machine the pc:: calls reach (one step, as they come several times per
+// character shown).
+extern Machine* g_currentMachine;
+inline Machine& CurrentMachine() { return *g_currentMachine; }
+inline void SetCurrentMachine(Machine* machine) { g_currentMachine = machine; }
 
 // A new program run: no exit procedures, no error.
 void ResetExitState();
@@ -131,5 +182,9 @@ void TakeEndRequest(Backend& backend);
 
 // Installs the four UARTs (COM1..COM4) on a new machine.
 void AttachUarts(Machine& machine);
+
+inline void PortDevice::SetRequest(bool on) { host_->SetRequest(bit_, on); }
+inline void PortDevice::NeedsLook(uint64_t atMicros) { host_->NeedsLook(atMicros); }
+inline uint64_t PortDevice::Now() const { return host_->NowMicros(); }
 
 }  // namespace pc

@@ -3,12 +3,17 @@
 // Each UART turns register accesses into calls on its line device, which is
 // opened at the port's first access; a port whose device cannot be opened
 // answers FFh everywhere, like a PC without that port. Like a 16450 it holds
-// one received byte at a time and takes the next from the line only at a safe
-// point, and no faster than the line's speed lets characters arrive, so bytes
-// wait in the line (or in the small chunk read from it), are never
-// overwritten, and come no faster than the program can show them. A written byte leaves the holding register at once
-// while the transmitter has room; a device that does not take bytes keeps
-// the holding register full, so the driver's own buffer fills instead.
+// one received byte at a time, and no faster than the line's speed lets
+// characters arrive, so bytes wait in the line (or in the chunk read from
+// it) and are never overwritten. When the program reads the receive register
+// and the next character is already due, it is there at once: the driver's
+// interrupt loop takes all the bytes the line's speed has allowed since the
+// last safe point in one go. A written byte leaves the holding register at
+// once while the transmitter has room; a device that does not take bytes
+// keeps the holding register full, so the driver's own buffer fills instead.
+// The line is looked at only when that is due: bytes to send, settings to
+// apply, the next character's time, or (with nothing read) the platform's
+// line poll.
 #include <algorithm>
 #include <array>
 
@@ -29,10 +34,15 @@ constexpr uint32_t kUartClock = 115200;  // 1.8432 MHz / 16
 constexpr size_t kChunk = 256;           // bytes taken from the line device at once
 constexpr size_t kTxRoom = 256;          // bytes the transmitter holds before it is busy
 constexpr uint64_t kTxRetryMicros = 1000;
-constexpr uint64_t kRxCreditChars = 16;  // characters that may come at once after a pause
 // An idle machine waiting for the next character sleeps at least this long
-// and then takes what came meanwhile (within the credit): fewer wake-ups.
-constexpr uint64_t kRxSleepMicros = 2000;
+// and then takes what came meanwhile: a few hundred wake-ups a second at
+// most, whatever the line's speed. A line's descriptor, too, wakes it no
+// sooner than this after the last bytes read from it.
+constexpr uint64_t kRxBatchMicros = 4000;
+// Characters that may come at once after a pause: at least 16, and what two
+// batches' time carries, so that waking in batches keeps the line's pace.
+constexpr uint64_t kRxCreditChars = 16;
+constexpr uint64_t kRxCreditMicros = 2 * kRxBatchMicros;
 
 LineSettings SettingsOf(uint16_t divisor, uint8_t lcr) {
   static constexpr char kStick[4] = {'O', 'E', 'M', 'S'};
@@ -65,13 +75,14 @@ class Uart final : public PortDevice {
   bool Claims(uint16_t port) const override { return port >= base_ && port < base_ + 8; }
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
-  void SafePoint(uint64_t nowMicros) override;
+  uint64_t SafePoint(uint64_t nowMicros) override;
   int IrqLine() const override { return irq_; }
-  bool IrqActive() const override { return (mcr_ & kMcrOut2) && Pending() != kIirNone; }
   // The line's descriptor wakes the machine only when the bytes already read
-  // from it are used up; until then the line's speed says when.
+  // from it are used up and a batch's time has passed since; until then the
+  // line's speed says when.
   void CollectFds(std::vector<int>& fds) const override {
-    if (device_ && device_->Fd() >= 0 && chunkPos_ == chunkLen_) fds.push_back(device_->Fd());
+    if (device_ && device_->Fd() >= 0 && chunkPos_ == chunkLen_ && !Gated(Now()))
+      fds.push_back(device_->Fd());
   }
   uint64_t MicrosToNextEvent(uint64_t nowMicros) override;
   void Shutdown() override;
@@ -79,23 +90,37 @@ class Uart final : public PortDevice {
  private:
   enum class State { Unopened, Open, Failed };
 
-  bool Ready();
+  [[gnu::always_inline]] bool Ready() {
+    return state_ == State::Open || (state_ == State::Unopened && Open());
+  }
+  bool Open();
   uint8_t Pending() const;
+  void UpdateRequest() { SetRequest((mcr_ & kMcrOut2) && Pending() != kIirNone); }
+  uint8_t ReadRbr();
   uint8_t ReadIir();
   uint8_t ReadMsr();
   void Transmit(uint8_t byte);
   void SetIer(uint8_t value);
   void SetLatch(uint8_t& latch, uint8_t value) {
     latch = value;
+    SettingsChanged();
+  }
+  // The line takes the new speed and format at the next safe point.
+  void SettingsChanged() {
     settingsChanged_ = true;
+    NeedsLook(0);
   }
   void SetLcr(uint8_t value);
   void SetMcr(uint8_t value);
   void ApplySettings();
   void Flush();
   void Refill(uint64_t nowMicros);
+  bool TakeNext(uint64_t nowMicros);
+  void SetPace(const LineSettings& s);
+  uint64_t NextLook(uint64_t nowMicros);
   void WatchCarrier();
   bool TxRoom() const { return tx_.size() < kTxRoom; }
+  bool Gated(uint64_t nowMicros) const { return nowMicros < lastReadMicros_ + kRxBatchMicros; }
 
   Machine& machine_;
   const int com_;
@@ -116,7 +141,9 @@ class Uart final : public PortDevice {
   bool haveApplied_ = false;
   bool settingsChanged_ = false;  // divisor latch or line control written
   uint64_t charMicros_ = 0;   // one character's time at the line's speed
+  uint64_t creditMicros_ = 0;  // how far the line may run ahead after a pause
   uint64_t nextRxMicros_ = 0;  // when the next character may arrive
+  uint64_t lastReadMicros_ = 0;  // when bytes last came from the line device
 };
 
 uint64_t CharMicros(const LineSettings& s) {
@@ -124,23 +151,29 @@ uint64_t CharMicros(const LineSettings& s) {
   return s.baud ? bits * 1'000'000 / s.baud : 0;
 }
 
-bool Uart::Ready() {
-  if (state_ == State::Unopened) {
-    device_ = machine_.backend().OpenLine(com_);
-    state_ = device_ ? State::Open : State::Failed;
-    LineSettings found;
-    if (device_ && device_->CurrentSettings(found) && found.baud > 0) {
-      const uint16_t divisor = uint16_t(std::max<uint32_t>(1, kUartClock / found.baud));
-      dll_ = divisor & 0xFF;
-      dlm_ = divisor >> 8;
-      lcr_ = LcrOf(found);
-      applied_ = SettingsOf(divisor, lcr_);
-      haveApplied_ = true;
-      charMicros_ = CharMicros(applied_);
-    }
-    if (device_) carrier_ = device_->Carrier();
+void Uart::SetPace(const LineSettings& s) {
+  charMicros_ = CharMicros(s);
+  creditMicros_ = std::max(kRxCreditChars * charMicros_, kRxCreditMicros);
+}
+
+// The line device is opened at the port's first access.
+bool Uart::Open() {
+  device_ = machine_.backend().OpenLine(com_);
+  state_ = device_ ? State::Open : State::Failed;
+  if (!device_) return false;
+  LineSettings found;
+  if (device_->CurrentSettings(found) && found.baud > 0) {
+    const uint16_t divisor = uint16_t(std::max<uint32_t>(1, kUartClock / found.baud));
+    dll_ = divisor & 0xFF;
+    dlm_ = divisor >> 8;
+    lcr_ = LcrOf(found);
+    applied_ = SettingsOf(divisor, lcr_);
+    haveApplied_ = true;
+    SetPace(applied_);
   }
-  return state_ == State::Open;
+  carrier_ = device_->Carrier();
+  NeedsLook(0);
+  return true;
 }
 
 uint8_t Uart::Pending() const {
@@ -152,23 +185,25 @@ uint8_t Uart::Pending() const {
 
 uint8_t Uart::ReadIir() {
   const uint8_t iir = Pending();
-  if (iir == kIirTx) txPending_ = false;  // reading IIR clears this source
+  if (iir == kIirTx) {
+    txPending_ = false;  // reading IIR clears this source
+    UpdateRequest();
+  }
   return iir;
 }
 
 uint8_t Uart::ReadMsr() {
+  WatchCarrier();
   const uint8_t msr = uint8_t((carrier_ ? kMsrDcd : 0) | kMsrDsrCts | msrDelta_);
   msrDelta_ = 0;
+  UpdateRequest();
   return msr;
 }
 
 uint8_t Uart::In(uint16_t port) {
   if (!Ready()) return 0xFF;
   switch (port - base_) {
-    case 0:
-      if (lcr_ & kLcrDlab) return dll_;
-      dataReady_ = false;
-      return rbr_;
+    case 0: return (lcr_ & kLcrDlab) ? dll_ : ReadRbr();
     case 1: return (lcr_ & kLcrDlab) ? dlm_ : ier_;
     case 2: return ReadIir();
     case 3: return lcr_;
@@ -177,6 +212,16 @@ uint8_t Uart::In(uint16_t port) {
     case 6: return ReadMsr();
     default: return scratch_;
   }
+}
+
+// Reading the character lets the next one in at once when its time has come.
+uint8_t Uart::ReadRbr() {
+  const uint8_t byte = rbr_;
+  dataReady_ = false;
+  const uint64_t now = Now();
+  if (!TakeNext(now)) NeedsLook(chunkPos_ < chunkLen_ ? nextRxMicros_ : now);
+  UpdateRequest();
+  return byte;
 }
 
 void Uart::Out(uint16_t port, uint8_t value) {
@@ -195,10 +240,13 @@ void Uart::Out(uint16_t port, uint8_t value) {
     case 7: scratch_ = value; break;
     default: break;  // FIFO control (a 16450 has none), factory test registers
   }
+  UpdateRequest();
 }
 
+// The byte reaches the line at the next safe point.
 void Uart::Transmit(uint8_t byte) {
   tx_.push_back(byte);
+  NeedsLook(0);
   txPending_ = TxRoom();  // the holding register empties at once while there is room
 }
 
@@ -211,7 +259,7 @@ void Uart::SetIer(uint8_t value) {
 void Uart::SetLcr(uint8_t value) {
   const bool breakChange = (value ^ lcr_) & kLcrBreak;
   lcr_ = value;
-  settingsChanged_ = true;
+  SettingsChanged();
   if (breakChange) {
     Flush();
     device_->SetBreak(value & kLcrBreak);
@@ -239,7 +287,7 @@ void Uart::ApplySettings() {
   device_->Configure(s);
   applied_ = s;
   haveApplied_ = true;
-  charMicros_ = CharMicros(s);
+  SetPace(s);
 }
 
 void Uart::Flush() {
@@ -256,13 +304,21 @@ void Uart::Refill(uint64_t nowMicros) {
   if (chunkPos_ == chunkLen_) {
     chunkLen_ = device_->Read(chunk_.data(), chunk_.size());
     chunkPos_ = 0;
+    if (chunkLen_ > 0) lastReadMicros_ = nowMicros;
   }
-  if (dataReady_ || nowMicros < nextRxMicros_ || chunkPos_ == chunkLen_) return;
+  TakeNext(nowMicros);
+}
+
+// The next character of the chunk enters the receive register when it is
+// free and the line's speed lets the character have arrived by now.
+bool Uart::TakeNext(uint64_t nowMicros) {
+  if (dataReady_ || nowMicros < nextRxMicros_ || chunkPos_ == chunkLen_) return false;
   rbr_ = chunk_[chunkPos_++];
   dataReady_ = true;
-  const uint64_t credit = kRxCreditChars * charMicros_;
-  nextRxMicros_ = std::max(nextRxMicros_, nowMicros > credit ? nowMicros - credit : 0) + charMicros_;
+  nextRxMicros_ = std::max(nextRxMicros_, nowMicros > creditMicros_ ? nowMicros - creditMicros_ : 0) +
+                  charMicros_;
   machine_.NoteActivity();
+  return true;
 }
 
 void Uart::WatchCarrier() {
@@ -273,20 +329,38 @@ void Uart::WatchCarrier() {
   machine_.NoteActivity();
 }
 
-void Uart::SafePoint(uint64_t nowMicros) {
-  if (state_ != State::Open) return;
+uint64_t Uart::SafePoint(uint64_t nowMicros) {
+  if (state_ != State::Open) return UINT64_MAX;
   device_->Advance(nowMicros);
   Flush();
   WatchCarrier();
   Refill(nowMicros);
+  UpdateRequest();
+  return NextLook(nowMicros);
+}
+
+// When this UART next needs a look: bytes still to send, the next character's
+// time (a full receive register waits for the program instead), the device's
+// own next event, or, with nothing read, the platform's line poll.
+uint64_t Uart::NextLook(uint64_t nowMicros) {
+  const auto after = [nowMicros](uint64_t micros) {
+    return micros == UINT64_MAX ? UINT64_MAX : nowMicros + micros;
+  };
+  uint64_t at = after(device_->MicrosToNextEvent(nowMicros));
+  if (!tx_.empty()) at = std::min(at, nowMicros + kTxRetryMicros);
+  if (chunkPos_ == chunkLen_) at = std::min(at, after(machine_.backend().LinePollMicros()));
+  else if (!dataReady_) at = std::min(at, nextRxMicros_);
+  return at;
 }
 
 uint64_t Uart::MicrosToNextEvent(uint64_t nowMicros) {
   if (state_ != State::Open) return UINT64_MAX;
   if (!dataReady_ && chunkPos_ < chunkLen_)
-    return nextRxMicros_ > nowMicros ? std::max(nextRxMicros_ - nowMicros, kRxSleepMicros) : 0;
-  const uint64_t device = device_->MicrosToNextEvent(nowMicros);
-  return tx_.empty() ? device : std::min(device, kTxRetryMicros);
+    return nextRxMicros_ > nowMicros ? std::max(nextRxMicros_ - nowMicros, kRxBatchMicros) : 0;
+  uint64_t wait = device_->MicrosToNextEvent(nowMicros);
+  if (chunkPos_ == chunkLen_ && device_->Fd() >= 0 && Gated(nowMicros))
+    wait = std::min(wait, lastReadMicros_ + kRxBatchMicros - nowMicros);
+  return tx_.empty() ? wait : std::min(wait, kTxRetryMicros);
 }
 
 void Uart::Shutdown() {
@@ -295,6 +369,7 @@ void Uart::Shutdown() {
   device_->Release(mcr_ & kMcrDtr);
   device_.reset();
   state_ = State::Unopened;
+  SetRequest(false);
 }
 
 }  // namespace

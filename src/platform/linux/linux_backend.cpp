@@ -1,6 +1,8 @@
 #include "platform/linux/linux_backend.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,7 +37,8 @@ LinuxBackend::~LinuxBackend() { Restore(); }
 uint64_t LinuxBackend::MonotonicMicros() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return uint64_t(ts.tv_sec) * 1'000'000u + uint64_t(ts.tv_nsec) / 1000u;
+  lastMonotonic_ = uint64_t(ts.tv_sec) * 1'000'000u + uint64_t(ts.tv_nsec) / 1000u;
+  return lastMonotonic_;
 }
 
 // Asked at every safe point: the local calendar is worked out once a second.
@@ -59,8 +62,9 @@ LocalTime LinuxBackend::Now() {
 
 // ---- Keys ---------------------------------------------------------------------
 
+// Asked at every safe point, just after the machine read the clock.
 void LinuxBackend::ReadTerminal() {
-  const uint64_t now = MonotonicMicros();
+  const uint64_t now = lastMonotonic_;
   if (!inputReady_ && now - lastKeyRead_ < kKeyPollMicros) return;
   lastKeyRead_ = now;
   inputReady_ = false;
@@ -99,6 +103,8 @@ void LinuxBackend::Present(const Machine& machine, bool force) {
 
 // ---- Idle -------------------------------------------------------------------------
 
+// Sleeps in ppoll() with the signals that ask the program to end let in only
+// there, so that one arriving just before the sleep ends it too.
 void LinuxBackend::Idle(uint64_t maxMicros, const std::vector<int>& fds) {
   if (unpainted_) Paint(*unpainted_);
   if (maxMicros == 0) return;
@@ -107,7 +113,12 @@ void LinuxBackend::Idle(uint64_t maxMicros, const std::vector<int>& fds) {
   if (watchTerminal) polled.push_back({presenter_->InputFd(), POLLIN, 0});
   for (int fd : fds) polled.push_back({fd, POLLIN, 0});
   const timespec timeout{time_t(maxMicros / 1'000'000), long(maxMicros % 1'000'000) * 1000};
-  const int n = ppoll(polled.data(), polled.size(), &timeout, nullptr);
+  sigset_t halting, before;
+  HaltSignals(halting);
+  pthread_sigmask(SIG_BLOCK, &halting, &before);
+  const int n = HaltSignalWaiting() ? -1
+                : ppoll(polled.data(), polled.size(), maxMicros == UINT64_MAX ? nullptr : &timeout, &before);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   ++idleStats_.sleeps;
   idleStats_.longestMicros = std::max(idleStats_.longestMicros, maxMicros);
   if (n == 0) {

@@ -41,8 +41,7 @@ class LinuxBackend : public Backend {
   static constexpr uint64_t kFrameMicros = 4000;    // at most one frame per 4 ms
   static constexpr uint64_t kKeyPollMicros = 1000;  // the terminal is read at most once a ms
   static constexpr size_t kMaxPendingKeys = 32;
-  static constexpr uint64_t kKeyWaitMicros = 1'000'000;  // a program waiting for a key wakes once a second
-  static constexpr uint64_t kPollWaitMicros = 200'000;  // one waiting for a time-out, five times a second
+  static constexpr uint64_t kLinePollMicros = 1000;  // a silent line is read at most once a ms
 
   // Returns nullptr and an explanation when the terminal cannot be used.
   static std::unique_ptr<LinuxBackend> Create(BackendSetup setup, std::string& error);
@@ -64,8 +63,11 @@ class LinuxBackend : public Backend {
   int Exec(std::string_view program, std::string_view commandLine) override;
   void ConsoleWrite(std::string_view text) override;
   int TakeHaltRequest() override;
-  uint64_t KeyWaitMicros() override { return kKeyWaitMicros; }
-  uint64_t PollWaitMicros() override { return kPollWaitMicros; }
+  // An idle program sleeps until a key, a byte or a due event wakes it.
+  uint64_t KeyWaitMicros() override { return UINT64_MAX; }
+  uint64_t PollWaitMicros() override { return UINT64_MAX; }
+  uint64_t ServiceMicros() override { return kKeyPollMicros; }
+  uint64_t LinePollMicros() override { return kLinePollMicros; }
   size_t WalkStack(const void* from, uint32_t* out, size_t max) override;
   [[noreturn]] void Terminate(int exitCode) override;
 
@@ -88,6 +90,7 @@ class LinuxBackend : public Backend {
   std::deque<uint16_t> keys_;
   bool inputReady_ = true;
   uint64_t lastKeyRead_ = 0, lastPaint_ = 0;
+  uint64_t lastMonotonic_ = 0;  // the latest MonotonicMicros reading
   time_t nowSecond_ = -1;     // the second now_ and secondMicros_ belong to
   LocalTime now_;
   uint64_t secondMicros_ = 0;  // that second's start, in microseconds of the day

@@ -139,6 +139,13 @@ void InstallSignalHandlers() {
   if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(OnSanitizerDeath);
 }
 
+bool HaltSignalWaiting() { return g_haltSignal != 0 && !g_haltTaken; }
+
+void HaltSignals(sigset_t& set) {
+  sigemptyset(&set);
+  for (int s : kHaltSignals) sigaddset(&set, s);
+}
+
 int TakeHaltSignal() {
   if (g_haltSignal == 0 || g_haltTaken) return 0;
   g_haltTaken = 1;

@@ -40,6 +40,10 @@ inline constexpr CrashError kCrashErrors[] = {
 
 // The noted signal, once; 0 when none is waiting.
 int TakeHaltSignal();
+// A noted signal waits to be taken.
+bool HaltSignalWaiting();
+// The signals that ask the program to end, as a set (to block them).
+void HaltSignals(sigset_t& set);
 
 // The crash path's restoring: terminal modes and the restore sequence.
 void EmergencyRestore();

@@ -197,6 +197,7 @@ uint64_t Pc::Micros() const { return backend_->now_; }
 void Pc::AdvanceMs(uint64_t ms) { backend_->Advance(ms * 1000); }
 void Pc::SetTimeOfDay(int hour, int minute, int second, int ms) {
   backend_->SetTimeOfDay((uint64_t(hour) * 3600 + minute * 60 + second) * 1'000'000ull + ms * 1000ull);
+  machine_->ClockChanged();
 }
 
 int Pc::Rows() const { return machine_->Rows(); }
