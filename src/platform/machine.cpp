@@ -179,12 +179,14 @@ void Machine::DeliverInterrupts() {
 // After a run of empty polls the machine sleeps as long as the platform
 // allows, until a key, a byte from the line or a device's next event wakes
 // it; a program that reads the clock wakes at the next tick, when what it
-// reads can change (so its deadlines are met on time).
+// reads can change (so its deadlines are met on time). A polling loop may
+// read the clock only after the poll that sleeps, so a read since the sleep
+// before counts too.
 void Machine::IdleIfPolling() {
   constexpr int kPollsBeforeSleeping = 16;
   if (++emptyPolls_ <= kPollsBeforeSleeping) return;
   uint64_t sleep = waitingForKey_ ? backend_.KeyWaitMicros() : backend_.PollWaitMicros();
-  if (clockRead_) sleep = std::min(sleep, tickDue_ > now_ ? tickDue_ - now_ : 0);
+  if (clockRead_ || clockReadBefore_) sleep = std::min(sleep, tickDue_ > now_ ? tickDue_ - now_ : 0);
   std::vector<int> fds;
   for (auto& d : devices_) {
     d->CollectFds(fds);
@@ -197,6 +199,7 @@ void Machine::IdleIfPolling() {
 // Time has passed: everything is looked at again at the next safe point.
 void Machine::Sleep(uint64_t maxMicros, const std::vector<int>& fds) {
   backend_.Idle(maxMicros, fds);
+  clockReadBefore_ = clockRead_;
   clockRead_ = false;
   due_ = serviceDue_ = devicesDue_ = 0;
 }

@@ -158,7 +158,8 @@ class Machine {
   uint64_t now_ = 0;
   uint64_t due_ = 0, tickDue_ = 0, serviceDue_ = 0, devicesDue_ = 0;
   bool haltDue_ = false;   // look for an outside request to end
-  bool clockRead_ = false;  // the program read the clock since it last slept
+  bool clockRead_ = false;        // the program read the clock since it last slept
+  bool clockReadBefore_ = false;  // ... or in the time before that sleep
   uint8_t cgaStatus_ = 0;
   uint16_t pitLatch_ = 0;
   bool pitLatched_ = false, pitHighNext_ = false;

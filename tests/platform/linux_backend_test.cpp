@@ -18,6 +18,7 @@
 #include "platform/linux/exec.h"
 #include "platform/linux/linux.h"
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/signals.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
@@ -38,50 +39,41 @@ std::unique_ptr<LinuxBackend> ScreenBackend(Pty& pty) {
   return backend;
 }
 
-TEST(LinuxIdle, APollingProgramSleepsAndAKeyWakesIt) {
-  Pty pty(80, 25);
-  auto backend = ScreenBackend(pty);
-  pc::Machine machine(*backend);
-  constexpr uint64_t kSleeps = 30;
-  uint64_t polls = 0;
-  while (backend->idleStats().sleeps < kSleeps) {
-    ASSERT_FALSE(pc::KeyPressed());
-    ++polls;
-  }
-  // A few polls before the first sleep, then one sleep per poll, each ended
-  // by its time-out since nothing happened.
-  EXPECT_LE(polls, kSleeps + 20);
-  EXPECT_EQ(backend->idleStats().wokenByTimeout, kSleeps);
-
-  pty.Type("a");
-  backend->Idle(60'000'000, {});  // the key ends the sleep
-  EXPECT_EQ(backend->idleStats().wokenByInput, 1u);
-  EXPECT_TRUE(pc::KeyPressed());
-  EXPECT_EQ(pc::ReadKey(), 'a');
+// A key typed from another thread after a while.
+std::thread TypeLater(Pty& pty, const char* keys, int ms) {
+  return std::thread([&pty, keys, ms] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    pty.Type(keys);
+  });
 }
 
-TEST(LinuxIdle, AProgramBlockedInAKeyReadSleepsLonger) {
+// A program that only waits for a key, by polling or blocked in the BIOS key
+// read, sleeps until the key: no periodic wake-up meanwhile.
+TEST(LinuxIdle, AProgramWaitingOnlyForAKeySleepsUntilTheKey) {
   Pty pty(80, 25);
   auto backend = ScreenBackend(pty);
   pc::Machine machine(*backend);
-  // The key comes from another thread after a while; the program meanwhile
-  // waits in the BIOS key read.
-  std::thread typist([&pty] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    pty.Type("k");
-  });
+  std::thread typist = TypeLater(pty, "a", 300);
+  while (!pc::KeyPressed()) {}
+  typist.join();
+  EXPECT_EQ(pc::ReadKey(), 'a');
+  EXPECT_EQ(backend->idleStats().wokenByTimeout, 0u);
+  EXPECT_EQ(backend->idleStats().longestMicros, UINT64_MAX);
+
+  typist = TypeLater(pty, "k", 300);
   EXPECT_EQ(pc::ReadKey(), 'k');
   typist.join();
-  EXPECT_GE(backend->idleStats().longestMicros, 500'000u);
-  EXPECT_LT(backend->idleStats().sleeps, 40u);  // polling every 10 ms would take 150
+  EXPECT_EQ(backend->idleStats().wokenByTimeout, 0u);
+  EXPECT_LE(backend->idleStats().sleeps, 4u);
 }
 
-TEST(LinuxIdle, AProgramWaitingForATimeOutSleepsLongerToo) {
+// A wait for a time-out that polls the keyboard and the clock, as every wait
+// of the programs does, wakes once a tick (when the count it reads can have
+// moved) and never sleeps past the next tick.
+TEST(LinuxIdle, AProgramWaitingForATimeOutWakesAtEachTick) {
   Pty pty(80, 25);
   auto backend = ScreenBackend(pty);
   pc::Machine machine(*backend);
-  // A wait for a time-out of 1.5 s that polls the keyboard and the clock,
-  // as every wait of the programs does.
   pc::Regs r;
   pc::Intr(0x1A, r);
   const uint32_t start = (uint32_t(r.cx) << 16) | r.dx;
@@ -91,8 +83,26 @@ TEST(LinuxIdle, AProgramWaitingForATimeOutSleepsLongerToo) {
     pc::Intr(0x1A, t);
     if (((uint32_t(t.cx) << 16) | t.dx) - start >= 27) break;  // 27 ticks: 1.5 s
   }
-  EXPECT_GE(backend->idleStats().longestMicros, 100'000u);
-  EXPECT_LT(backend->idleStats().sleeps, 60u);  // polling every 10 ms would take 150
+  const IdleStats& stats = backend->idleStats();
+  EXPECT_LE(stats.longestMicros, 54'926u);  // one tick
+  EXPECT_GE(stats.sleeps, 20u);
+  EXPECT_LE(stats.sleeps, 2 * 27u);
+  EXPECT_EQ(stats.wokenByInput, 0u);
+}
+
+// A signal asking the program to end, noted just before the sleep, ends it
+// at once rather than after a key.
+TEST(LinuxIdle, ANotedEndRequestEndsTheSleep) {
+  BackendSetup setup;
+  setup.screen = false;
+  std::string error;
+  auto backend = LinuxBackend::Create(setup, error);
+  ASSERT_TRUE(backend);
+  InstallSignalHandlers();
+  raise(SIGHUP);
+  backend->Idle(UINT64_MAX, {});
+  EXPECT_EQ(backend->idleStats().wokenByInput, 1u);
+  EXPECT_EQ(backend->TakeHaltRequest(), 128 + SIGHUP);
 }
 
 TEST(LinuxIdle, ALineDescriptorEndsTheSleep) {
