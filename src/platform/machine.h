@@ -132,4 +132,8 @@ void TakeEndRequest(Backend& backend);
 // Installs the four UARTs (COM1..COM4) on a new machine.
 void AttachUarts(Machine& machine);
 
+// DOS's error code for a failed system call's errno (2 file not found, 5
+// access denied, 8 not enough memory, 11 invalid format, ...).
+uint16_t CodeFromErrno(int e);
+
 }  // namespace pc
