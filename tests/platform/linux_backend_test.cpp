@@ -182,6 +182,7 @@ TEST(LinuxExec, TheChildGetsTheTerminalNotStandardOutput) {
   std::string error;
   auto backend = LinuxBackend::Create(setup, error);
   ASSERT_TRUE(backend) << error;
+  pc::Machine machine(*backend);  // whose lines are served while the child runs
   EXPECT_EQ(backend->Exec("/bin/sh", "/C echo on-the-terminal; echo to-stderr >&2"), 0);
   const std::string shown = pty.Output();
   EXPECT_NE(shown.find("on-the-terminal"), std::string::npos) << shown;
@@ -199,11 +200,11 @@ TEST(LinuxExec, ExitCodesAndProgramsThatDoNotExist) {
 
 TEST(LinuxExec, TheCallerWorksWhileTheChildRunsAndHearsWhyOneCannotStart) {
   int calls = 0, endFd = -1;
-  EXPECT_EQ(RunChild({"/bin/sh", "-c", "sleep 0.1; exit 4"}, [&](int fd) { ++calls, endFd = fd; }), 4);
+  EXPECT_EQ(RunChild({"/bin/sh", "-c", "sleep 0.1; exit 4"}, -1, [&](int fd) { ++calls, endFd = fd; }), 4);
   EXPECT_GT(calls, 0);
   EXPECT_GE(endFd, 0) << "a descriptor that wakes the caller when the child ends";
   int error = 0;
-  EXPECT_EQ(RunChild({"/nonexistent/zolt-shell"}, nullptr, &error), -1);
+  EXPECT_EQ(RunChild({"/nonexistent/zolt-shell"}, -1, nullptr, &error), -1);
   EXPECT_EQ(error, ENOENT);
 }
 
