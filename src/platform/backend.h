@@ -60,8 +60,11 @@ class Backend {
 
   virtual std::vector<std::string> Args() { return {}; }
   virtual std::string GetEnv(std::string_view name) = 0;
-  // Runs a program with the real terminal given back for the time it runs.
+  // Runs a program with the real terminal given back for the time it runs,
+  // the lines served meanwhile; its exit code, or -1 when it cannot run.
   virtual int Exec(std::string_view program, std::string_view commandLine) = 0;
+  // DOS's error code of the last Exec that could not run; 0 after one that ran.
+  virtual uint16_t ExecError() = 0;
   virtual void ConsoleWrite(std::string_view text) = 0;
 
   // The longest sleep while the program is blocked in a key read (it sees no

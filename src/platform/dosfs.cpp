@@ -15,6 +15,20 @@
 
 namespace pc {
 
+uint16_t CodeFromErrno(int e) {
+  switch (e) {
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EMFILE: case ENFILE: return 4;
+    case EACCES: case EPERM: case EISDIR: case EROFS: case EEXIST: return 5;
+    case EBADF: return 6;
+    case ENOMEM: case EAGAIN: case E2BIG: return 8;
+    case ENOEXEC: return 11;
+    case ENOSPC: case EDQUOT: case EFBIG: return 101;
+    default: return 5;
+  }
+}
+
 namespace {
 
 struct OpenFiles {
@@ -32,18 +46,6 @@ OpenFiles& Files() {
     files.owner = &m;
   }
   return files;
-}
-
-uint16_t CodeFromErrno(int e) {
-  switch (e) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case EMFILE: case ENFILE: return 4;
-    case EACCES: case EPERM: case EISDIR: case EROFS: case EEXIST: return 5;
-    case EBADF: return 6;
-    case ENOSPC: case EDQUOT: case EFBIG: return 101;
-    default: return 5;
-  }
 }
 
 // Finds the entry of dir whose name matches name ignoring case.

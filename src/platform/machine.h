@@ -187,5 +187,8 @@ void AttachUarts(Machine& machine);
 inline void PortDevice::SetRequest(bool on) { host_->SetRequest(bit_, on); }
 inline void PortDevice::NeedsLook(uint64_t atMicros) { host_->NeedsLook(atMicros); }
 inline uint64_t PortDevice::Now() const { return host_->NowMicros(); }
+// DOS's error code for a failed system call's errno (2 file not found, 5
+// access denied, 8 not enough memory, 11 invalid format, ...).
+uint16_t CodeFromErrno(int e);
 
 }  // namespace pc

@@ -86,6 +86,7 @@ std::string GetEnv(std::string_view name) { return CurrentMachine().backend().Ge
 int Exec(std::string_view program, std::string_view commandLine) {
   return CurrentMachine().backend().Exec(program, commandLine);
 }
+uint16_t ExecError() { return CurrentMachine().backend().ExecError(); }
 
 void ConsoleWrite(std::string_view text) { CurrentMachine().backend().ConsoleWrite(text); }
 

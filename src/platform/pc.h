@@ -146,8 +146,14 @@ bool DirectoryExists(std::string_view path);
 
 std::vector<std::string> Args();  // ParamStr(1..ParamCount)
 std::string GetEnv(std::string_view name);
-// Runs a program (DOS 4Bh); returns its exit code, or -1 when it cannot run.
+// Runs a program (DOS 4Bh) and waits for it; the serial lines go on
+// meanwhile (their interrupts are taken), the keyboard and the screen are
+// the program's. Returns its exit code, or -1 when it cannot run.
 int Exec(std::string_view program, std::string_view commandLine);
+// Why the last Exec could not run, as DOS's error code (2 file not found,
+// 3 path not found, 5 access denied, 8 not enough memory, 11 invalid
+// format); 0 when it ran.
+uint16_t ExecError();
 
 // Plain console output (standard output), for the programs without screens.
 void ConsoleWrite(std::string_view text);

@@ -13,6 +13,7 @@
 #include "shell/main_menu.h"
 #include "shell/startup.h"
 #include "shell/status_check.h"
+#include "terminal/terminal.h"
 
 namespace shell {
 
@@ -78,8 +79,9 @@ void MainLoop() {
       key = screen::RunMenu(kMainMenu);
       RunMenuAction(key);
     }
-    // Terminal mode (key T, or a connection made without "-D") is not here
-    // yet: both come back to the menu.
+    // Terminal mode: its menu item, and a connection made while the program
+    // was not started to return to the line.
+    if (key == 'T' || (ResultText == kConnectionMark && !Returning)) terminal::Terminal();
     ResultText.clear();
   } while (key != 'E');
   forms::ExitProgram();

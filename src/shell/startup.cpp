@@ -5,6 +5,7 @@
 #include "diag/error_report.h"
 #include "forms/exits.h"
 #include "platform/pc.h"
+#include "screen/ansi.h"
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "serial/driver.h"
@@ -21,11 +22,13 @@ namespace shell {
 namespace {
 
 // 1. The subsystems: video detection (which also settles the cursor shape),
-// the window toolkit's error box ending through ExitClosingConfig, the
-// run-time error report, and the multitasker, found at the first time slice
-// given up. An outside request to end (a signal) ends as Exit does.
+// the ANSI channel outside any sequence, the window toolkit's error box
+// ending through ExitClosingConfig, the run-time error report, and the
+// multitasker, found at the first time slice given up. An outside request to
+// end (a signal) ends as Exit does.
 void InitSubsystems() {
   screen::InitVideo();
+  screen::Ansi = screen::AnsiState{};
   forms::SetConfigFileCloser(config::CloseCfgFile);
   screen::SetFatalExit(forms::ExitClosingConfig);
   screen::InstallWindowErrorReporter();

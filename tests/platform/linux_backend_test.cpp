@@ -192,6 +192,7 @@ TEST(LinuxExec, TheChildGetsTheTerminalNotStandardOutput) {
   std::string error;
   auto backend = LinuxBackend::Create(setup, error);
   ASSERT_TRUE(backend) << error;
+  pc::Machine machine(*backend);  // whose lines are served while the child runs
   EXPECT_EQ(backend->Exec("/bin/sh", "/C echo on-the-terminal; echo to-stderr >&2"), 0);
   const std::string shown = pty.Output();
   EXPECT_NE(shown.find("on-the-terminal"), std::string::npos) << shown;
@@ -205,6 +206,52 @@ TEST(LinuxExec, ExitCodesAndProgramsThatDoNotExist) {
   EXPECT_EQ(RunChild({"/bin/sh", "-c", "exit 3"}), 3);
   EXPECT_EQ(RunChild({"/bin/sh", "-c", "kill -TERM $$"}), 128 + SIGTERM);
   EXPECT_EQ(RunChild({"/nonexistent/zolt-shell"}), -1);
+}
+
+TEST(LinuxExec, TheCallerWorksWhileTheChildRunsAndHearsWhyOneCannotStart) {
+  int calls = 0, endFd = -1;
+  EXPECT_EQ(RunChild({"/bin/sh", "-c", "sleep 0.1; exit 4"}, -1, [&](int fd) { ++calls, endFd = fd; }), 4);
+  EXPECT_GT(calls, 0);
+  EXPECT_GE(endFd, 0) << "a descriptor that wakes the caller when the child ends";
+  int error = 0;
+  EXPECT_EQ(RunChild({"/nonexistent/zolt-shell"}, -1, nullptr, &error), -1);
+  EXPECT_EQ(error, ENOENT);
+}
+
+// A line that counts the safe points it is given.
+int g_lineAdvances = 0;
+struct CountingLine : pc::LineDevice {
+  void Configure(const pc::LineSettings&) override {}
+  void SetDtr(bool) override {}
+  void SetRts(bool) override {}
+  void SetBreak(bool) override {}
+  bool Carrier() override { return true; }
+  size_t Read(uint8_t*, size_t) override { return 0; }
+  size_t Write(const uint8_t*, size_t count) override { return count; }
+  void Advance(uint64_t) override { ++g_lineAdvances; }
+  // Something is due every millisecond, so the platform keeps looking.
+  uint64_t MicrosToNextEvent(uint64_t) override { return 1000; }
+};
+
+TEST(LinuxExec, TheLinesAreServedWhileTheChildRunsAndAFailedStartHasItsDosCode) {
+  BackendSetup setup;
+  setup.screen = false;
+  setup.openLine = [](const std::string&, std::string&) -> std::unique_ptr<pc::LineDevice> {
+    return std::make_unique<CountingLine>();
+  };
+  std::string error;
+  auto backend = LinuxBackend::Create(setup, error);
+  pc::Machine machine(*backend);
+  pc::AttachUarts(machine);
+  pc::In(0x3FA);  // COM1's line opens at its first access
+  const int before = g_lineAdvances;
+  EXPECT_EQ(pc::Exec("/bin/sh", "/C sleep 0.2"), 0);
+  EXPECT_EQ(pc::ExecError(), 0);
+  EXPECT_GT(g_lineAdvances, before + 1);
+  EXPECT_EQ(pc::Exec("/nonexistent/zolt-shell", ""), -1);
+  EXPECT_EQ(pc::ExecError(), 2);
+  EXPECT_EQ(pc::Exec("/etc/passwd", ""), -1);
+  EXPECT_EQ(pc::ExecError(), 5);
 }
 
 TEST(LinuxEnvironment, ComspecFallsBackToTheShell) {

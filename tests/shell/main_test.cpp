@@ -98,7 +98,7 @@ TEST_F(Zolt206, EnterOnTheBarChoosesExit) {
 
 TEST_F(Zolt206, EveryItemButExitReturnsToTheMenu) {
   Boot();
-  pc().Keys({'C', kEsc, 'b', 'D', kEsc, 't', 'U', kEsc, 'o', kEsc});
+  pc().Keys({'C', kEsc, 'b', 'D', kEsc, 't', serial::kKeyF10, 'U', kEsc, 'o', kEsc});
   RunUntilWaiting();
   EXPECT_TRUE(MenuShown()) << ScreenDump();
   EXPECT_EQ(ItemAttr(1), 0x1F);  // a new menu, bar on its first item

@@ -14,6 +14,7 @@
 #include "platform/linux/exec.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/unwind.h"
+#include "platform/machine.h"
 
 namespace pc::host {
 
@@ -75,6 +76,7 @@ void LinuxBackend::ReadTerminal() {
 }
 
 std::optional<uint16_t> LinuxBackend::PollKey() {
+  if (childRunning_) return std::nullopt;  // the terminal is the child's
   if (keys_.empty() && presenter_) ReadTerminal();
   if (keys_.empty()) return std::nullopt;
   const uint16_t key = keys_.front();
@@ -96,7 +98,7 @@ void LinuxBackend::Paint(const Machine& machine) {
 }
 
 void LinuxBackend::Present(const Machine& machine, bool force) {
-  if (!presenter_) return;
+  if (!presenter_ || childRunning_) return;
   if (force || MonotonicMicros() - lastPaint_ >= kFrameMicros) Paint(machine);
   else unpainted_ = &machine;
 }
@@ -106,12 +108,13 @@ void LinuxBackend::Present(const Machine& machine, bool force) {
 // Sleeps in ppoll() with the signals that ask the program to end let in only
 // there, so that one arriving just before the sleep ends it too.
 void LinuxBackend::Idle(uint64_t maxMicros, const std::vector<int>& fds) {
-  if (unpainted_) Paint(*unpainted_);
+  if (unpainted_ && !childRunning_) Paint(*unpainted_);
   if (maxMicros == 0) return;
   std::vector<pollfd> polled;
-  const bool watchTerminal = presenter_ && keys_.size() < kMaxPendingKeys;
+  const bool watchTerminal = presenter_ && !childRunning_ && keys_.size() < kMaxPendingKeys;
   if (watchTerminal) polled.push_back({presenter_->InputFd(), POLLIN, 0});
   for (int fd : fds) polled.push_back({fd, POLLIN, 0});
+  if (childEndFd_ >= 0) polled.push_back({childEndFd_, POLLIN, 0});
   const timespec timeout{time_t(maxMicros / 1'000'000), long(maxMicros % 1'000'000) * 1000};
   sigset_t halting, before;
   HaltSignals(halting);
@@ -158,10 +161,24 @@ std::string LinuxBackend::GetEnv(std::string_view name) {
   return shell && *shell ? shell : "/bin/sh";
 }
 
+// While the child runs the machine keeps taking safe points with the keys
+// and the screen left alone, so the serial interrupts go on filling the
+// driver's buffer (and its XOFF holds the far end when it is full), as
+// under DOS; the sleeps end when the child does.
 int LinuxBackend::Exec(std::string_view program, std::string_view commandLine) {
   if (presenter_) presenter_->Suspend();
   FlushConsole();
-  const int code = RunChild(ChildArguments(program, commandLine), presenter_ ? presenter_->InputFd() : -1);
+  Machine& machine = CurrentMachine();
+  const int terminalFd = presenter_ ? presenter_->InputFd() : -1;
+  childRunning_ = true;
+  int startError = 0;
+  const int code = RunChild(ChildArguments(program, commandLine), terminalFd, [this, &machine](int endFd) {
+    childEndFd_ = endFd;
+    machine.SafePoint(true);
+  }, &startError);
+  childRunning_ = false;
+  childEndFd_ = -1;
+  execError_ = code < 0 ? CodeFromErrno(startError) : 0;
   if (presenter_) presenter_->Resume();
   inputReady_ = true;
   return code;
@@ -196,7 +213,9 @@ size_t LinuxBackend::WalkStack(const void* from, uint32_t* out, size_t max) {
   return host::WalkStack(from, out, max);
 }
 
+// A signal that comes while a child runs is acted on once it has ended.
 int LinuxBackend::TakeHaltRequest() {
+  if (childRunning_) return -1;
   const int signo = TakeHaltSignal();
   return signo ? 128 + signo : -1;
 }

@@ -61,6 +61,7 @@ class LinuxBackend : public Backend {
   std::vector<std::string> Args() override { return setup_.args; }
   std::string GetEnv(std::string_view name) override;
   int Exec(std::string_view program, std::string_view commandLine) override;
+  uint16_t ExecError() override { return execError_; }
   void ConsoleWrite(std::string_view text) override;
   int TakeHaltRequest() override;
   // An idle program sleeps until a key, a byte or a due event wakes it.
@@ -99,6 +100,9 @@ class LinuxBackend : public Backend {
   bool pendingCr_ = false;
   std::string lineErrors_[4];  // why COM1..COM4 could not be opened, told at the end
   IdleStats idleStats_;
+  bool childRunning_ = false;  // Exec's child has the terminal
+  int childEndFd_ = -1;        // readable once that child has ended
+  uint16_t execError_ = 0;
 };
 
 }  // namespace pc::host

@@ -116,8 +116,11 @@ class SimBackend : public pc::Backend {
   }
   int Exec(std::string_view program, std::string_view commandLine) override {
     execCalls_.push_back({std::string(program), std::string(commandLine)});
-    return execHook_ ? execHook_(execCalls_.back()) : -1;
+    const int code = execHook_ ? execHook_(execCalls_.back()) : -1;
+    execError_ = code < 0 ? kFileNotFound : 0;
+    return code;
   }
+  uint16_t ExecError() override { return execError_; }
   void ConsoleWrite(std::string_view text) override { console_.append(text); }
   [[noreturn]] void Terminate(int exitCode) override { throw pc::ProgramEnded{exitCode}; }
 
@@ -166,6 +169,8 @@ class SimBackend : public pc::Backend {
   std::map<std::string, std::string, std::less<>> env_;
   ExecHook execHook_;
   std::vector<ExecCall> execCalls_;
+  static constexpr uint16_t kFileNotFound = 2;
+  uint16_t execError_ = 0;
   bool inChild_ = false;  // a child program runs: no keys, no checks, no stall
 };
 

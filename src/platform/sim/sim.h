@@ -47,7 +47,8 @@ struct ExecCall {
   std::string commandLine;
   bool operator==(const ExecCall&) const = default;
 };
-// Plays the program run: returns its exit code, or -1 when it cannot run.
+// Plays the program run: returns its exit code, or -1 when it cannot run
+// (pc::ExecError then tells DOS's file-not-found, 2).
 using ExecHook = std::function<int(const ExecCall& call)>;
 
 class SimBackend;

@@ -1,0 +1,77 @@
+#include "terminal/terminal.h"
+
+#include "config/color_config.h"
+#include "dialers/city_dialer.h"
+#include "platform/pc.h"
+#include "screen/ansi.h"
+#include "screen/video.h"
+#include "screen/windows.h"
+#include "serial/driver.h"
+#include "serial/keys.h"
+#include "serial/reply.h"
+#include "terminal/dos_shell.h"
+#include "terminal/help_screen.h"
+
+namespace terminal {
+
+namespace {
+
+constexpr int kTerminalId = 5;
+constexpr uint16_t kShowCursor = 0, kHideCursor = 0x2000;
+
+// Set while terminal mode runs; only F10 clears it.
+bool Running = false;
+
+struct FunctionKey {
+  uint16_t key;
+  void (*action)();
+};
+
+constexpr FunctionKey kFunctionKeys[] = {
+    {serial::kKeyF1, ShowHelpScreen},
+    {serial::kKeyF3, [] { dialers::DisconnectCity(); }},
+    {serial::kKeyF4, serial::HangUp},
+    {serial::kKeyF5, ShellFromTerminal},
+    {serial::kKeyF6, serial::SendBreak},
+    {serial::kKeyF7, [] { serial::SetProtocol('2'); }},
+    {serial::kKeyF8, [] { serial::SetProtocol('N'); }},
+    {serial::kKeyF9, [] { serial::SetProtocol('1'); }},
+    {serial::kKeyF10, [] { Running = false; }},
+};
+
+void RunFunctionKey(uint16_t key) {
+  screen::SetCursorHidden(kHideCursor);
+  for (const FunctionKey& f : kFunctionKeys)
+    if (f.key == key) f.action();
+  screen::SetCursorHidden(kShowCursor);
+}
+
+// A received character other than NUL is shown, all eight bits of it.
+void ShowReceived() {
+  uint8_t c;
+  if (serial::ReceiveChar(c) && c != 0) screen::AnsiOut(c);
+}
+
+// An ordinary key (Enter, Backspace and Esc included) goes out as its code.
+void HandleKey(uint16_t key) {
+  if (key < 0x100) serial::SendChar(uint8_t(key));
+  else RunFunctionKey(key);
+}
+
+}  // namespace
+
+std::string Terminal() {
+  screen::OpenWindow(1, 1, 25, 80, config::ColorAttr(config::Colors.Interior),
+                     config::ColorAttr(config::Colors.Border), 0, kTerminalId);
+  screen::SetCursorHidden(kShowCursor);
+  Running = true;
+  while (Running) {
+    ShowReceived();
+    if (pc::KeyPressed()) HandleKey(serial::GetKey());
+  }
+  screen::CloseWindow();
+  screen::SetCursorHidden(kHideCursor);
+  return "";
+}
+
+}  // namespace terminal
