@@ -2,6 +2,7 @@
 
 #include "config/color_config.h"
 #include "dialers/city_dialer.h"
+#include "dialers/telenet.h"
 #include "platform/pc.h"
 #include "screen/ansi.h"
 #include "screen/video.h"
@@ -29,6 +30,7 @@ struct FunctionKey {
 
 constexpr FunctionKey kFunctionKeys[] = {
     {serial::kKeyF1, ShowHelpScreen},
+    {serial::kKeyF2, dialers::DialTelenet},
     {serial::kKeyF3, [] { dialers::DisconnectCity(); }},
     {serial::kKeyF4, serial::HangUp},
     {serial::kKeyF5, ShellFromTerminal},

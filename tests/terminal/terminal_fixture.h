@@ -51,7 +51,7 @@ class TerminalTest : public test_support::Zolt206Test {
   size_t sentTaken_ = 0, eventsTaken_ = 0;
 };
 
-inline constexpr uint16_t kF1 = serial::kKeyF1, kF3 = serial::kKeyF3, kF4 = serial::kKeyF4,
+inline constexpr uint16_t kF1 = serial::kKeyF1, kF2 = serial::kKeyF2, kF3 = serial::kKeyF3, kF4 = serial::kKeyF4,
                           kF5 = serial::kKeyF5, kF6 = serial::kKeyF6, kF7 = serial::kKeyF7,
                           kF8 = serial::kKeyF8, kF9 = serial::kKeyF9, kF10 = serial::kKeyF10;
 

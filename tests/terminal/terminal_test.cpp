@@ -160,6 +160,30 @@ TEST_F(TerminalTest, FunctionKeysActOnTheLineAndTerminalModeGoesOn) {
   }
 }
 
+// F2 runs the local Telenet dial: its speed question, the modem's dial
+// command; Esc while the modem is silent aborts and hangs up, and terminal
+// mode goes on.
+TEST_F(TerminalTest, F2DialsTheLocalTelenetNumber) {
+  BootIntoTerminal();
+  pc().Check([&] { TakeSent(), TakeEvents(); });
+  pc().Keys({kF2, '1'});
+  pc().Check([&] {
+    EXPECT_TRUE(ScreenShows("Do you want to dial the (1)200 baud or (2)400 baud # ->")) << ScreenDump();
+    EXPECT_TRUE(ScreenShows("Dialing your local Telenet number...555-1212")) << ScreenDump();
+    EXPECT_EQ(TakeSent(), "ATDT555-1212\r");
+  });
+  pc().Key(serial::kKeyEsc);
+  pc().Pause(4000);  // "Aborting......", three seconds, then the hang-up
+  pc().Check([&] {
+    EXPECT_TRUE(ScreenShows("Aborting......")) << ScreenDump();
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"DTR 0", "DTR 1"}));
+    EXPECT_FALSE(MenuShown(*this));
+  });
+  pc().Type("ok");
+  RunUntilWaiting();
+  EXPECT_EQ(TakeSent(), "ok");
+}
+
 // F8, F9 and F7 each set their format with its message; it holds until the
 // next change.
 TEST_F(TerminalTest, F7F8AndF9SwitchTheLineFormatWithTheirMessage) {
