@@ -17,14 +17,12 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "peers"))
-from tmuxlib import Session, bin_path  # noqa: E402
-from dialing_e2e_test import DIAL_TIME, leave_line_at_telenet, write_directory  # noqa: E402
-from exits_e2e_test import make_configuration  # noqa: E402
+from tmuxlib import bin_path  # noqa: E402
+from dialing_e2e_test import dial_palo_alto_board  # noqa: E402
 from pcpsim_peer import Client  # noqa: E402
 
 TELNETD = "/usr/sbin/telnetd"
 BOARD = os.path.join(HERE, "data", "telnet_bbs.sh")
-ZOLT206 = os.path.abspath(bin_path("zolt206"))
 PCPSIM = os.path.abspath(bin_path("pcpsim"))
 BRIDGED = "555-0190"
 
@@ -85,22 +83,7 @@ class BridgedBoard(unittest.TestCase):
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def test_a_telnet_board_answers_through_the_outdial_modem(self):
-        make_configuration(self.folder)
-        write_directory(os.path.join(self.folder, "CITY.LIS"),
-                        ("CAPAL", "Palo Alto", 1, "8N1", "Never", "None ", "None"))
-        write_directory(os.path.join(self.folder, "CAPAL-1.206"),
-                        (BRIDGED, "Harbor Lights", 1, "8N1", "Never", "None ", "None"))
-        with open(os.path.join(self.folder, "generic.scr"), "wb") as f:
-            f.write(b"generic login script\r\n")
-        leave_line_at_telenet(self.port)
-
-        env = {"ZOLT206_COM1": f"rfc2217://127.0.0.1:{self.port}", "ZOLT206_SOUND": "off"}
-        with Session([ZOLT206, "-D"], cwd=self.folder, env=env) as s:
-            s.wait_for("Palo Alto", timeout=30)  # the start-up check's City Dialer
-            s.send("Enter")
-            s.wait_for("Harbor Lights", timeout=DIAL_TIME)  # CAPAL's BBS Dialer
-            s.send("Enter")
-            self.assertEqual(s.wait_exit(timeout=DIAL_TIME), 0)
+        self.assertEqual(dial_palo_alto_board(self.folder, self.port, BRIDGED, "Harbor Lights"), 0)
 
         second = Client(self.port)
         second.wait_carrier(True)

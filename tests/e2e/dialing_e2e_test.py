@@ -45,6 +45,28 @@ def leave_line_at_telenet(port):
     first.port.close()
 
 
+def dial_palo_alto_board(folder, port, number, name):
+    """Lays out a folder whose one city, CAPAL, has one tagged board, leaves the
+    line at Telenet's "@", and runs zolt206 -D on it: the start-up check's City
+    Dialer reaches CAPAL, its BBS Dialer the board. Returns the exit code."""
+    make_configuration(folder)
+    write_directory(os.path.join(folder, "CITY.LIS"),
+                    ("CAPAL", "Palo Alto", 1, "8N1", "Never", "None ", "None"))
+    write_directory(os.path.join(folder, "CAPAL-1.206"),
+                    (number, name, 1, "8N1", "Never", "None ", "None"))
+    with open(os.path.join(folder, "generic.scr"), "wb") as f:
+        f.write(b"generic login script\r\n")
+    leave_line_at_telenet(port)
+
+    env = {"ZOLT206_COM1": f"rfc2217://127.0.0.1:{port}", "ZOLT206_SOUND": "off"}
+    with Session([ZOLT206, "-D"], cwd=folder, env=env) as s:
+        s.wait_for("Palo Alto", timeout=30)  # the start-up check's City Dialer
+        s.send("Enter")
+        s.wait_for(name, timeout=DIAL_TIME)  # CAPAL's BBS Dialer
+        s.send("Enter")
+        return s.wait_exit(timeout=DIAL_TIME)
+
+
 class Evening(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="zolt-dialing-")
@@ -59,21 +81,7 @@ class Evening(unittest.TestCase):
         return os.path.join(self.folder, name)
 
     def test_dash_d_takes_the_line_over_and_hands_it_on_at_the_bbs(self):
-        make_configuration(self.folder)
-        write_directory(self.path("CITY.LIS"), ("CAPAL", "Palo Alto", 1, "8N1", "Never", "None ", "None"))
-        write_directory(self.path("CAPAL-1.206"),
-                        ("555-0142", "Quiet Harbor BBS", 1, "8N1", "Never", "None ", "None"))
-        with open(self.path("generic.scr"), "wb") as f:
-            f.write(b"generic login script\r\n")
-        leave_line_at_telenet(self.port)
-
-        env = {"ZOLT206_COM1": f"rfc2217://127.0.0.1:{self.port}", "ZOLT206_SOUND": "off"}
-        with Session([ZOLT206, "-D"], cwd=self.folder, env=env) as s:
-            s.wait_for("Palo Alto", timeout=30)  # the start-up check's City Dialer
-            s.send("Enter")
-            s.wait_for("Quiet Harbor BBS", timeout=DIAL_TIME)  # CAPAL's BBS Dialer
-            s.send("Enter")
-            self.assertEqual(s.wait_exit(timeout=DIAL_TIME), 0)
+        self.assertEqual(dial_palo_alto_board(self.folder, self.port, "555-0142", "Quiet Harbor BBS"), 0)
 
         with open(self.path("LastCity.ice"), "rb") as f:
             self.assertEqual(f.read(), b"CAPAL\r\n")
