@@ -1,15 +1,16 @@
 #!/usr/bin/python3
 """The evening across two processes, in a real terminal against pcpsim over
-RFC 2217. The communications program's script (here a pyserial client)
-dials Telenet and leaves the line at its "@" prompt; `zolt206 -D` finds
-the prompt at start-up and opens the City Dialer, which reaches CAPAL; its
-BBS Dialer skips a busy board and Quiet Harbor BBS answers; the program
-ends with exit code 0 and the line up. A second `zolt206 -D` finds carrier
-but no "@", reads "LastCity.ice", counts down and opens CAPAL's BBS Dialer
-again."""
+RFC 2217. `zolt206 -D` starts on a line without carrier, at its main menu;
+in its terminal (T) F2 and "1" dial the local Telenet number, answer the
+terminal prompt ending in "=" and Telenet's "@" comes; F10, then the City
+Dialer (C) reaches CAPAL; its BBS Dialer skips a busy board and Quiet Harbor
+BBS answers; the program ends with exit code 0 and the line up. A second
+`zolt206 -D` finds carrier but no "@", reads "LastCity.ice", counts down
+and opens CAPAL's BBS Dialer again."""
 
 import os
 import shutil
+import struct
 import sys
 import tempfile
 import unittest
@@ -18,13 +19,27 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "peers"))
 from tmuxlib import Session  # noqa: E402
-from dialing_e2e_test import (DIAL_TIME, PCPSIM, SERVER_LIFETIME, ZOLT206,  # noqa: E402
-                              leave_line_at_telenet, write_directory)
-from exits_e2e_test import make_configuration  # noqa: E402
+from dialing_e2e_test import DIAL_TIME, PCPSIM, SERVER_LIFETIME, ZOLT206, write_directory  # noqa: E402
+from exits_e2e_test import MENU, make_configuration  # noqa: E402
 from zolttool_e2e_test import fields, RECORD  # noqa: E402
 from pcpsim_peer import start  # noqa: E402
 
 BBS_DIALER = "BBS Dialer, City Code: CAPAL"
+TRIALS_AT = 63  # an entry record's Trials, after its Number, Name, Tagged and three short texts
+
+
+def reach_telenet_from_the_terminal(s):
+    """T, F2 and the 1200 bit/s number: the dial answers Telenet's terminal
+    prompt; its "@" comes on a line of its own; F10 goes back to the menu."""
+    s.send_text("T")
+    s.send("F2")
+    s.wait_for("Do you want to dial the (1)200 baud or (2)400 baud # ->")
+    s.send_text("1")
+    s.wait_for("Dialing your local Telenet number...555-1212")
+    s.wait_for("TERMINAL=", timeout=DIAL_TIME)
+    s.wait_for_line("@", timeout=DIAL_TIME)
+    s.send("F10")
+    s.wait_for(MENU)
 
 
 class TwoProcessEvening(unittest.TestCase):
@@ -36,18 +51,20 @@ class TwoProcessEvening(unittest.TestCase):
     def tearDown(self):
         self.server.terminate()
         self.server.wait(10)
+        self.server.stdout.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def path(self, name):
         return os.path.join(self.folder, name)
 
     def entries(self, name):
-        """The entries of a directory file: (texts, tagged) each."""
+        """The entries of a directory file: (texts, tagged, trials) each."""
         with open(self.path(name), "rb") as f:
             data = f.read()
-        return [fields(data[at:at + RECORD]) for at in range(RECORD, len(data), RECORD)]
+        records = [data[at:at + RECORD] for at in range(RECORD, len(data), RECORD)]
+        return [(*fields(r), struct.unpack_from("<h", r, TRIALS_AT)[0]) for r in records]
 
-    def test_the_second_dash_d_returns_to_the_last_citys_bbs_dialer(self):
+    def test_from_the_terminal_to_quiet_harbor_and_back_to_capals_bbs_dialer(self):
         make_configuration(self.folder)
         write_directory(self.path("CITY.LIS"), ("CAPAL", "Palo Alto", 1, "8N1", "Never", "None ", "None"))
         write_directory(self.path("CAPAL-1.206"),
@@ -55,11 +72,12 @@ class TwoProcessEvening(unittest.TestCase):
                         ("555-0142", "Quiet Harbor BBS", 1, "8N1", "Never", "None ", "None"))
         with open(self.path("generic.scr"), "wb") as f:
             f.write(b"generic login script\r\n")
-        leave_line_at_telenet(self.port)
 
         with Session([ZOLT206, "-D"], cwd=self.folder, env=self.env) as s:
-            s.wait_for("Palo Alto", timeout=30)  # the City Dialer, before any menu
-            self.assertNotIn("ZOLT206 Main Menu", s.capture())
+            s.wait_for(MENU, timeout=30)  # no carrier: no start-up check
+            reach_telenet_from_the_terminal(s)
+            s.send_text("C")
+            s.wait_for("Palo Alto")
             s.send("Enter")
             s.wait_for(BBS_DIALER, timeout=DIAL_TIME)
             s.send("Enter")
@@ -67,8 +85,9 @@ class TwoProcessEvening(unittest.TestCase):
 
         with open(self.path("LastCity.ice"), "rb") as f:
             self.assertEqual(f.read(), b"CAPAL\r\n")
-        (busy, busy_tagged), (harbor, harbor_tagged) = self.entries("CAPAL-1.206")
-        self.assertEqual((busy[0], busy_tagged, busy[3]), ("555-0100", 1, "Never"))  # skipped
+        (busy, busy_tagged, busy_trials), (harbor, harbor_tagged, _) = self.entries("CAPAL-1.206")
+        # The busy board was dialed once, skipped and stays queued.
+        self.assertEqual((busy[0], busy_tagged, busy[3], busy_trials), ("555-0100", 1, "Never", 1))
         self.assertEqual((harbor[0], harbor_tagged), ("555-0142", 0))
         self.assertNotEqual(harbor[3], "Never")  # the last-connect date
 

@@ -20,10 +20,11 @@ exit status stay readable. The pane's terminal is tmux-256color with UTF-8.
 
 until(lambda: cond, "what", timeout) polls any condition the same way.
 Other calls: s.send_hex("1b", "4f", "50") sends raw bytes, s.resize(cols, rows),
-s.wait_gone("text"), s.alive(), s.pid() (the pane's process), s.child_pid()
-(the program a shell session started), s.terminal_state() ({"alternate",
-"cursor", "keypad"}: is the pane on the alternate screen, is the cursor
-shown, is the keypad in application mode). Session.shell("stty -g >a; prog;
+s.wait_gone("text"), s.wait_for_line("text") (a whole row is the text),
+s.alive(), s.pid() (the pane's process), s.child_pid() (the program a shell
+session started), s.terminal_state() ({"alternate", "cursor", "keypad"}: is
+the pane on the alternate screen, is the cursor shown, is the keypad in
+application mode). Session.shell("stty -g >a; prog;
 echo exit=$?", ...) runs a /bin/sh command line instead of an argument list.
 The session ends with the with block (kill-server), or with s.close().
 tmux sets TERM in the pane itself; for another terminal type use a shell
@@ -142,6 +143,11 @@ class Session:
     def wait_for(self, text, timeout=DEFAULT_TIMEOUT):
         """Waits until text is on the screen; returns the screen."""
         return self._wait(lambda screen: text in screen, f"{text!r} on the screen", timeout)
+
+    def wait_for_line(self, text, timeout=DEFAULT_TIMEOUT):
+        """Waits until a whole row, blanks around it aside, is text."""
+        return self._wait(lambda screen: text in (line.strip() for line in screen.split("\n")),
+                          f"a line {text!r} on the screen", timeout)
 
     def wait_gone(self, text, timeout=DEFAULT_TIMEOUT):
         return self._wait(lambda screen: text not in screen, f"{text!r} gone", timeout)
