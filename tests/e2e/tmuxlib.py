@@ -21,6 +21,7 @@ exit status stay readable. The pane's terminal is tmux-256color with UTF-8.
 until(lambda: cond, "what", timeout) polls any condition the same way.
 Other calls: s.send_hex("1b", "4f", "50") sends raw bytes, s.resize(cols, rows),
 s.wait_gone("text"), s.wait_for_line("text") (a whole row is the text),
+s.wait_screen(lambda screen: cond, "what") (any condition on the screen),
 s.alive(), s.pid() (the pane's process), s.child_pid() (the program a shell
 session started), s.terminal_state() ({"alternate", "cursor", "keypad"}: is
 the pane on the alternate screen, is the cursor shown, is the keypad in
@@ -148,6 +149,10 @@ class Session:
         """Waits until a whole row, blanks around it aside, is text."""
         return self._wait(lambda screen: text in (line.strip() for line in screen.split("\n")),
                           f"a line {text!r} on the screen", timeout)
+
+    def wait_screen(self, done, what, timeout=DEFAULT_TIMEOUT):
+        """Waits until done(screen) is true; AssertionError naming what, with the screen."""
+        return self._wait(done, what, timeout)
 
     def wait_gone(self, text, timeout=DEFAULT_TIMEOUT):
         return self._wait(lambda screen: text not in screen, f"{text!r} gone", timeout)
