@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* kHelp = R"(Usage: pcpsim [--scenario FILE] [--listen HOST:PORT] [--pty PATH]
-              [--max-lines N] [--lifetime SECONDS]
+              [--max-lines N] [--quiet-limit SECONDS] [--lifetime SECONDS]
 
 Serves a simulated PC Pursuit world over RFC 2217 (the Telnet Com Port
 Control option), so that ZOLT206 and other communications programs can be
@@ -31,7 +31,10 @@ used without a modem: ZOLT206_COM1=rfc2217://127.0.0.1:2217 zolt206
                       through a symbolic link at PATH, for terminal programs
                       (picocom PATH) and ZOLT206_COM1=PATH zolt206 -C; a pty
                       has no modem lines: no carrier, hang up with ATH
-  --max-lines N       clients served at a time (default 8)
+  --max-lines N       clients served at a time (default 8); one more is
+                      told that all lines are busy
+  --quiet-limit SECONDS  a client that sends nothing at all for this long
+                      after it connects is dropped (default 20)
   --lifetime SECONDS  stop after this long (default: until Ctrl-C or SIGTERM)
   --help              this text
 
@@ -89,7 +92,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     const bool known = arg == "--scenario" || arg == "--listen" || arg == "--pty" || arg == "--max-lines" ||
-                       arg == "--lifetime";
+                       arg == "--quiet-limit" || arg == "--lifetime";
     if (!known) return Usage("unknown argument " + std::string(arg));
     if (i + 1 >= argc) return Usage(std::string(arg) + " needs a value");
     const std::string value = argv[++i];
@@ -98,6 +101,7 @@ int main(int argc, char** argv) {
     else if (arg == "--pty") ptyPath = value;
     else if (arg == "--listen") options.listen = value;
     else if (arg == "--max-lines" && Number(value, 1, n)) options.maxLines = size_t(n);
+    else if (arg == "--quiet-limit" && Number(value, 0.1, n)) options.quietLimitSeconds = n;
     else if (arg == "--lifetime" && Number(value, 0, n)) options.lifetimeSeconds = n;
     else return Usage("bad value for " + std::string(arg) + ": " + value);
   }
@@ -107,6 +111,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pcpsim: %s\n", error.c_str());
     return 1;
   }
+  options.log = [](const std::string& line) {
+    std::printf("pcpsim: %s\n", line.c_str());
+    std::fflush(stdout);
+  };
   netsim::World world(std::move(scenario));
   world.SetConnector(netsim::ConnectTcp);
   std::unique_ptr<netsim::Endpoint> pty;

@@ -4,4 +4,8 @@ if(ZOLT_TESTS AND TARGET pcpsim)
   add_test(NAME peers.pcpsim_pyserial
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/pcpsim_peer.py $<TARGET_FILE:pcpsim>)
   set_tests_properties(peers.pcpsim_pyserial PROPERTIES TIMEOUT 180)
+  # One line: the busy refusal and the quiet limit.
+  add_test(NAME peers.pcpsim_busy
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/pcpsim_busy.py $<TARGET_FILE:pcpsim>)
+  set_tests_properties(peers.pcpsim_busy PROPERTIES TIMEOUT 120)
 endif()

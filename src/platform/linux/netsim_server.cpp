@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -110,10 +111,15 @@ int Listen(const std::string& address, std::string& bound, std::string& error) {
 
 struct Client {
   int fd;
+  std::string peer;
+  uint64_t sinceMicros;  // when it connected
+  bool spoken = false;   // it has sent something
   std::unique_ptr<Line> line;
   std::unique_ptr<ComPortSession> session;
   bool gone = false;
 };
+
+constexpr const char* kBusy = "All lines are busy; try again later.\r\n";
 
 class Server {
  public:
@@ -127,6 +133,11 @@ class Server {
   void Flush(Client& c);
   void Leave(Client& c);
   void Tick();
+  void DropQuiet(uint64_t now);
+  void Refuse(int fd, const std::string& peer);
+  void Log(const std::string& line) const {
+    if (options_.log) options_.log(line);
+  }
   int PollTimeoutMs(uint64_t now, uint64_t end) const;
 
   World& world_;
@@ -154,6 +165,7 @@ void Server::Run() {
       if (fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(*clients_[i]);
     for (size_t i = 0; i < options_.endpoints.size(); ++i)
       if (const short r = fds[clients_.size() + 1 + i].revents) options_.endpoints[i]->Ready(r);
+    DropQuiet(MonotonicMicros());
     if (fds[0].revents & POLLIN) Accept();
     for (auto& c : clients_)
       if (c->gone) Leave(*c);
@@ -179,17 +191,43 @@ int Server::PollTimeoutMs(uint64_t now, uint64_t end) const {
   return int(std::min<uint64_t>(kMaxPollMs, (next - now + 999) / 1000));
 }
 
-void Server::Accept() {
-  const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  if (fd < 0) return;
-  if (clients_.size() >= options_.maxLines) {  // every line is busy
-    ::close(fd);
-    return;
+// Clients that have said nothing since they came are let go; the lines are
+// for those that use them.
+void Server::DropQuiet(uint64_t now) {
+  const uint64_t limit = uint64_t(options_.quietLimitSeconds * 1e6);
+  for (auto& c : clients_) {
+    if (c->spoken || c->gone || now - c->sinceMicros < limit) continue;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", options_.quietLimitSeconds);
+    Log("dropped " + c->peer + ": it sent nothing for " + seconds + " s");
+    c->gone = true;
   }
+}
+
+void Server::Refuse(int fd, const std::string& peer) {
+  ::send(fd, kBusy, std::strlen(kBusy), MSG_DONTWAIT | MSG_NOSIGNAL);
+  ::shutdown(fd, SHUT_WR);
+  // What the client sent already is read, so that closing does not reset
+  // the connection before our line has reached it.
+  char unread[kChunk];
+  while (::recv(fd, unread, sizeof unread, MSG_DONTWAIT) > 0) {}
+  ::close(fd);
+  Log("refused " + peer + ": all " + std::to_string(options_.maxLines) + " lines are busy");
+}
+
+void Server::Accept() {
+  sockaddr_storage sa{};
+  socklen_t len = sizeof sa;
+  const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) return;
+  const std::string peer = Named(reinterpret_cast<sockaddr*>(&sa), len);
+  if (clients_.size() >= options_.maxLines) return Refuse(fd, peer);
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   auto c = std::make_unique<Client>();
   c->fd = fd;
+  c->peer = peer;
+  c->sinceMicros = MonotonicMicros();
   if (!parked_.empty()) {
     c->line = std::move(parked_.front());
     parked_.pop_front();
@@ -205,6 +243,7 @@ void Server::ReadFrom(Client& c) {
   uint8_t buffer[kChunk];
   const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
   if (n > 0) {
+    c.spoken = true;
     world_.Advance(MonotonicMicros());
     c.session->Receive(buffer, size_t(n));
   } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {

@@ -37,6 +37,9 @@ struct ServeOptions {
   size_t maxLines = 8;                    // clients at a time
   double lifetimeSeconds = 0;             // 0: until a signal
   std::vector<Endpoint*> endpoints;       // served too; owned by the caller
+  double quietLimitSeconds = 20;          // a client silent this long from its start is dropped
+  // Told of each client refused or dropped, one line without its end.
+  std::function<void(const std::string& line)> log;
 };
 
 // Serves world until SIGINT, SIGTERM or the end of the lifetime; returns 0,
@@ -45,7 +48,10 @@ struct ServeOptions {
 //
 // A client that goes away with DTR raised and carrier up leaves its line as
 // it is, and the next client to connect takes that line over; a client that
-// dropped DTR has hung up.
+// dropped DTR has hung up. A client beyond maxLines is told that the lines
+// are busy and closed; one that sends nothing at all (no negotiation, no
+// data) within quietLimitSeconds is closed, so that idle connections cannot
+// hold the lines.
 int Serve(World& world, const ServeOptions& options,
           const std::function<void(const std::string& address)>& onListening, std::string& error);
 
