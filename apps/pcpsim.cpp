@@ -30,11 +30,15 @@ used without a modem: ZOLT206_COM1=rfc2217://127.0.0.1:2217 zolt206
   --pty PATH          serve one more line on a pseudo-terminal, reached
                       through a symbolic link at PATH, for terminal programs
                       (picocom PATH) and ZOLT206_COM1=PATH zolt206 -C; a pty
-                      has no modem lines: no carrier, hang up with ATH
+                      has no modem lines: no carrier, hang up with ATH; it
+                      is not one of --max-lines and is never dropped
   --max-lines N       clients served at a time (default 8); one more is
-                      told that all lines are busy
-  --quiet-limit SECONDS  a client that sends nothing at all for this long
-                      after it connects is dropped (default 20)
+                      told "All lines are busy; try again later." and closed
+  --quiet-limit SECONDS
+                      a client that sends nothing at all (not even the
+                      Telnet negotiation) this long after it connects is
+                      dropped, so that idle connections cannot hold the
+                      lines (default 20; 0: never)
   --lifetime SECONDS  stop after this long (default: until Ctrl-C or SIGTERM)
   --help              this text
 
@@ -45,6 +49,7 @@ answered, SET-CONTROL sets DTR, RTS and BREAK, and NOTIFY-MODEMSTATE reports
 the carrier. Dropping DTR hangs up. A client that goes away with DTR raised
 leaves its call up, and the next client to connect takes the line over as it
 is (the hand-off between ZOLT206 -D and the communications program).
+Each refusal and each drop is logged on the standard output.
 
 The built-in world:
   Modem      Hayes: AT, ATZ, ATE, ATH, ATDT/ATDP, S registers; result words
@@ -101,7 +106,7 @@ int main(int argc, char** argv) {
     else if (arg == "--pty") ptyPath = value;
     else if (arg == "--listen") options.listen = value;
     else if (arg == "--max-lines" && Number(value, 1, n)) options.maxLines = size_t(n);
-    else if (arg == "--quiet-limit" && Number(value, 0.1, n)) options.quietLimitSeconds = n;
+    else if (arg == "--quiet-limit" && Number(value, 0, n)) options.quietLimitSeconds = n;
     else if (arg == "--lifetime" && Number(value, 0, n)) options.lifetimeSeconds = n;
     else return Usage("bad value for " + std::string(arg) + ": " + value);
   }

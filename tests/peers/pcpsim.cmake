@@ -8,4 +8,8 @@ if(ZOLT_TESTS AND TARGET pcpsim)
   add_test(NAME peers.pcpsim_busy
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/pcpsim_busy.py $<TARGET_FILE:pcpsim>)
   set_tests_properties(peers.pcpsim_busy PROPERTIES TIMEOUT 120)
+  # No wake-ups while nothing happens.
+  add_test(NAME peers.pcpsim_idle
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/pcpsim_idle.py $<TARGET_FILE:pcpsim>)
+  set_tests_properties(peers.pcpsim_idle PROPERTIES TIMEOUT 120)
 endif()

@@ -65,10 +65,11 @@ def main():
         silent = sim.connect()  # takes the one line and says nothing
         time.sleep(0.5)
         refused = sim.connect()
+        refused.sendall(b"\xff\xfb\x2c")  # WILL COM-PORT-OPTION, as RFC 2217 clients open
         check(b"All lines are busy; try again later.\r\n" in read_to_end(refused),
               "a client beyond --max-lines is told that the lines are busy")
         log = sim.next_line()
-        check(log.startswith("pcpsim: refused 127.0.0.1:") and log.endswith(": all 1 lines are busy"),
+        check(log.startswith("pcpsim: refused 127.0.0.1:") and log.endswith(": all lines are busy (1 in use)"),
               "the refusal is logged: " + log)
 
         read_to_end(silent)  # the server closes it after the quiet limit

@@ -53,17 +53,19 @@ void PtyEndpoint::Ready(short revents) {
   line_->Receive(buffer, size_t(n));
 }
 
-// What reached the caller goes to the terminal program, as far as it takes it.
+// What reached the caller goes to the terminal program, all of it or as far
+// as the pty takes it: nothing is left in the line for a later wake-up.
 void PtyEndpoint::Pump() {
-  if (pending_.empty()) {
-    uint8_t buffer[kChunk];
-    pending_.assign(reinterpret_cast<const char*>(buffer), line_->Read(buffer, sizeof buffer));
-  }
-  while (!pending_.empty()) {
+  for (;;) {
+    if (pending_.empty()) {
+      uint8_t buffer[kChunk];
+      pending_.assign(reinterpret_cast<const char*>(buffer), line_->Read(buffer, sizeof buffer));
+      if (pending_.empty()) return;
+    }
     const ssize_t n = ::write(master_, pending_.data(), pending_.size());
     if (n > 0) pending_.erase(0, size_t(n));
     else if (n < 0 && errno == EINTR) continue;
-    else break;
+    else return;  // full: Events asks for POLLOUT
   }
 }
 

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <vector>
 
@@ -28,7 +29,8 @@ namespace netsim {
 namespace {
 
 constexpr int kBridgeConnectMs = 3000;
-constexpr int kMaxPollMs = 100;
+constexpr uint64_t kRefusedLingerMicros = 2'000'000;  // a refused client's time to read the busy line
+constexpr size_t kMaxRefused = 16;                     // refused clients kept at once; more are closed at once
 constexpr size_t kMaxClientBacklog = 1 << 20;  // unsent bytes before a client is given up
 constexpr size_t kChunk = 4096;
 
@@ -119,11 +121,21 @@ struct Client {
   bool gone = false;
 };
 
+// A client told that the lines are busy, kept until it closes or its time is
+// up: closing with its bytes unread would reset the connection, and the
+// reset can overtake the busy line.
+struct Refused {
+  int fd;
+  uint64_t untilMicros;
+};
+
 constexpr const char* kBusy = "All lines are busy; try again later.\r\n";
 
 class Server {
  public:
-  Server(World& world, const ServeOptions& options, int fd) : world_(world), options_(options), listenFd_(fd) {}
+  Server(World& world, const ServeOptions& options, int fd, const sigset_t& waitMask)
+      : world_(world), options_(options), listenFd_(fd), waitMask_(waitMask),
+        quietLimitMicros_(uint64_t(options.quietLimitSeconds * 1e6)) {}
   ~Server();
   void Run();
 
@@ -133,22 +145,29 @@ class Server {
   void Flush(Client& c);
   void Leave(Client& c);
   void Tick();
+  std::vector<pollfd> PollSet() const;
+  bool Wait(std::vector<pollfd>& fds, uint64_t end) const;
+  uint64_t QuietDeadline(const Client& c) const;
   void DropQuiet(uint64_t now);
   void Refuse(int fd, const std::string& peer);
+  void Discard(Refused& r);
   void Log(const std::string& line) const {
     if (options_.log) options_.log(line);
   }
-  int PollTimeoutMs(uint64_t now, uint64_t end) const;
 
   World& world_;
   const ServeOptions options_;
   int listenFd_;
+  const sigset_t waitMask_;  // the signal mask while waiting: SIGINT and SIGTERM let through
+  const uint64_t quietLimitMicros_;
   std::vector<std::unique_ptr<Client>> clients_;
   std::deque<std::unique_ptr<Line>> parked_;  // left up by clients that went away
+  std::vector<Refused> refused_;
 };
 
 Server::~Server() {
   for (auto& c : clients_) ::close(c->fd);
+  for (const Refused& r : refused_) ::close(r.fd);
   ::close(listenFd_);
 }
 
@@ -157,15 +176,22 @@ void Server::Run() {
   const uint64_t end = options_.lifetimeSeconds > 0 ? start + uint64_t(options_.lifetimeSeconds * 1e6) : UINT64_MAX;
   while (!gStop && MonotonicMicros() < end) {
     Tick();
-    std::vector<pollfd> fds{{listenFd_, POLLIN, 0}};
-    for (auto& c : clients_) fds.push_back({c->fd, short(POLLIN | (c->session->Output().empty() ? 0 : POLLOUT)), 0});
-    for (Endpoint* e : options_.endpoints) fds.push_back({e->Fd(), e->Events(), 0});
-    if (::poll(fds.data(), fds.size(), PollTimeoutMs(MonotonicMicros(), end)) < 0 && errno != EINTR) return;
-    for (size_t i = 0; i < clients_.size(); ++i)
-      if (fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(*clients_[i]);
-    for (size_t i = 0; i < options_.endpoints.size(); ++i)
-      if (const short r = fds[clients_.size() + 1 + i].revents) options_.endpoints[i]->Ready(r);
-    DropQuiet(MonotonicMicros());
+    std::vector<pollfd> fds = PollSet();
+    if (!Wait(fds, end)) return;
+    const pollfd* ready = fds.data() + 1;
+    for (auto& c : clients_)
+      if ((ready++)->revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(*c);
+    for (Endpoint* e : options_.endpoints)
+      if (const short r = (ready++)->revents) e->Ready(r);
+    for (Refused& r : refused_)
+      if ((ready++)->revents) Discard(r);
+    const uint64_t now = MonotonicMicros();
+    DropQuiet(now);
+    std::erase_if(refused_, [now](const Refused& r) {
+      if (r.untilMicros > now) return false;
+      ::close(r.fd);
+      return true;
+    });
     if (fds[0].revents & POLLIN) Accept();
     for (auto& c : clients_)
       if (c->gone) Leave(*c);
@@ -185,18 +211,45 @@ void Server::Tick() {
   std::erase_if(parked_, [](const auto& line) { return !line->Carrier(); });
 }
 
-int Server::PollTimeoutMs(uint64_t now, uint64_t end) const {
-  const uint64_t next = std::min(world_.NextEventMicros(), end);
-  if (next <= now) return 0;
-  return int(std::min<uint64_t>(kMaxPollMs, (next - now + 999) / 1000));
+// The listening socket, then the clients, the endpoints and the refused, in
+// the order Run reads them back.
+std::vector<pollfd> Server::PollSet() const {
+  std::vector<pollfd> fds{{listenFd_, POLLIN, 0}};
+  for (auto& c : clients_) fds.push_back({c->fd, short(POLLIN | (c->session->Output().empty() ? 0 : POLLOUT)), 0});
+  for (Endpoint* e : options_.endpoints) fds.push_back({e->Fd(), e->Events(), 0});
+  for (const Refused& r : refused_) fds.push_back({r.fd, POLLIN, 0});
+  return fds;
+}
+
+// Sleeps until a socket is ready, a signal comes or the next thing is due
+// (an event of the world, a quiet client's limit, a refusal's end, the end
+// of the lifetime); with nothing due, only a socket or a signal wakes it.
+// False when polling fails for another reason than a signal.
+bool Server::Wait(std::vector<pollfd>& fds, uint64_t end) const {
+  uint64_t next = std::min(world_.NextEventMicros(), end);
+  for (auto& c : clients_) next = std::min(next, QuietDeadline(*c));
+  for (const Refused& r : refused_) next = std::min(next, r.untilMicros);
+  timespec timeout{};
+  if (next != UINT64_MAX) {
+    const uint64_t now = MonotonicMicros();
+    const uint64_t left = next > now ? next - now : 0;
+    timeout = {time_t(left / 1'000'000), long(left % 1'000'000 * 1000)};
+  }
+  if (::ppoll(fds.data(), fds.size(), next == UINT64_MAX ? nullptr : &timeout, &waitMask_) >= 0) return true;
+  for (pollfd& p : fds) p.revents = 0;  // a signal: Run looks at gStop
+  return errno == EINTR;
+}
+
+uint64_t Server::QuietDeadline(const Client& c) const {
+  if (c.spoken || c.gone || quietLimitMicros_ == 0) return UINT64_MAX;
+  return c.sinceMicros + quietLimitMicros_;
 }
 
 // Clients that have said nothing since they came are let go; the lines are
 // for those that use them.
 void Server::DropQuiet(uint64_t now) {
-  const uint64_t limit = uint64_t(options_.quietLimitSeconds * 1e6);
   for (auto& c : clients_) {
-    if (c->spoken || c->gone || now - c->sinceMicros < limit) continue;
+    if (QuietDeadline(*c) > now) continue;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", options_.quietLimitSeconds);
     Log("dropped " + c->peer + ": it sent nothing for " + seconds + " s");
@@ -207,12 +260,16 @@ void Server::DropQuiet(uint64_t now) {
 void Server::Refuse(int fd, const std::string& peer) {
   ::send(fd, kBusy, std::strlen(kBusy), MSG_DONTWAIT | MSG_NOSIGNAL);
   ::shutdown(fd, SHUT_WR);
-  // What the client sent already is read, so that closing does not reset
-  // the connection before our line has reached it.
+  Log("refused " + peer + ": all lines are busy (" + std::to_string(options_.maxLines) + " in use)");
+  if (refused_.size() >= kMaxRefused) ::close(fd);
+  else refused_.push_back({fd, MonotonicMicros() + kRefusedLingerMicros});
+}
+
+// What a refused client sends is dropped; once it has closed, so do we.
+void Server::Discard(Refused& r) {
   char unread[kChunk];
-  while (::recv(fd, unread, sizeof unread, MSG_DONTWAIT) > 0) {}
-  ::close(fd);
-  Log("refused " + peer + ": all " + std::to_string(options_.maxLines) + " lines are busy");
+  const ssize_t n = ::recv(r.fd, unread, sizeof unread, MSG_DONTWAIT);
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) r.untilMicros = 0;
 }
 
 void Server::Accept() {
@@ -299,12 +356,23 @@ int Serve(World& world, const ServeOptions& options,
   struct sigaction ignore{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &oldPipe);
+  // The stop signals are held but while the loop sleeps, so that one cannot
+  // slip in between its look at gStop and the sleep.
+  sigset_t stopSignals, oldMask, waitMask;
+  ::sigemptyset(&stopSignals);
+  ::sigaddset(&stopSignals, SIGINT);
+  ::sigaddset(&stopSignals, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &stopSignals, &oldMask);
+  waitMask = oldMask;
+  ::sigdelset(&waitMask, SIGINT);
+  ::sigdelset(&waitMask, SIGTERM);
   gStop = 0;
   if (onListening) onListening(bound);
   {
-    Server server(world, options, fd);
+    Server server(world, options, fd, waitMask);
     server.Run();
   }
+  ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);  // one held meanwhile goes to OnSignal
   ::sigaction(SIGINT, &oldInt, nullptr);
   ::sigaction(SIGTERM, &oldTerm, nullptr);
   ::sigaction(SIGPIPE, &oldPipe, nullptr);

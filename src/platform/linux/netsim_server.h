@@ -19,7 +19,8 @@ namespace netsim {
 std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port);
 
 // A line of the world served beside the socket's clients (a pseudo-terminal):
-// polled in the same loop.
+// polled in the same loop. It is not one of maxLines and has no connection
+// to refuse or drop.
 class Endpoint {
  public:
   virtual ~Endpoint() = default;
@@ -37,7 +38,7 @@ struct ServeOptions {
   size_t maxLines = 8;                    // clients at a time
   double lifetimeSeconds = 0;             // 0: until a signal
   std::vector<Endpoint*> endpoints;       // served too; owned by the caller
-  double quietLimitSeconds = 20;          // a client silent this long from its start is dropped
+  double quietLimitSeconds = 20;          // a client silent this long from its start is dropped; 0: never
   // Told of each client refused or dropped, one line without its end.
   std::function<void(const std::string& line)> log;
 };
@@ -51,7 +52,8 @@ struct ServeOptions {
 // dropped DTR has hung up. A client beyond maxLines is told that the lines
 // are busy and closed; one that sends nothing at all (no negotiation, no
 // data) within quietLimitSeconds is closed, so that idle connections cannot
-// hold the lines.
+// hold the lines. Between events the loop sleeps until a client, a byte or
+// the world's next event wakes it.
 int Serve(World& world, const ServeOptions& options,
           const std::function<void(const std::string& address)>& onListening, std::string& error);
 
