@@ -32,8 +32,9 @@ used without a modem: ZOLT206_COM1=rfc2217://127.0.0.1:2217 zolt206
                       (picocom PATH) and ZOLT206_COM1=PATH zolt206 -C; a pty
                       has no modem lines: no carrier, hang up with ATH; it
                       is not one of --max-lines and is never dropped
-  --max-lines N       clients served at a time (default 8); one more is
-                      told "All lines are busy; try again later." and closed
+  --max-lines N       clients served at a time (1 to 1000, default 8); one
+                      more is told "All lines are busy; try again later."
+                      and closed
   --quiet-limit SECONDS
                       a client that sends nothing at all (not even the
                       Telnet negotiation) this long after it connects is
@@ -78,11 +79,31 @@ int Usage(const std::string& problem) {
   return 2;
 }
 
-// A number of at least min; false when text is not one.
-bool Number(const std::string& text, double min, double& out) {
+// The options that take a number, and its bounds: a line is a socket and a
+// modem; 1e9 seconds (some 31 years) still fits in whole microseconds.
+struct NumberOption {
+  std::string_view name;
+  double min, max;
+};
+constexpr NumberOption kNumbers[] = {{"--max-lines", 1, 1000}, {"--quiet-limit", 0, 1e9}, {"--lifetime", 0, 1e9}};
+
+// value as the number option arg takes; false when it is not one.
+bool Number(std::string_view arg, const std::string& value, double& out) {
   char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return !text.empty() && *end == '\0' && out >= min;
+  out = std::strtod(value.c_str(), &end);
+  for (const NumberOption& o : kNumbers)
+    if (o.name == arg) return !value.empty() && *end == '\0' && out >= o.min && out <= o.max;
+  return false;
+}
+
+int BadValue(std::string_view arg, const std::string& value) {
+  std::string problem = "bad value for " + std::string(arg) + ": " + value;
+  for (const NumberOption& o : kNumbers) {
+    char range[64];
+    std::snprintf(range, sizeof range, " (a number from %.10g to %.10g)", o.min, o.max);
+    if (o.name == arg) problem += range;
+  }
+  return Usage(problem);
 }
 
 }  // namespace
@@ -105,10 +126,10 @@ int main(int argc, char** argv) {
     if (arg == "--scenario") scenarioFile = value;
     else if (arg == "--pty") ptyPath = value;
     else if (arg == "--listen") options.listen = value;
-    else if (arg == "--max-lines" && Number(value, 1, n)) options.maxLines = size_t(n);
-    else if (arg == "--quiet-limit" && Number(value, 0, n)) options.quietLimitSeconds = n;
-    else if (arg == "--lifetime" && Number(value, 0, n)) options.lifetimeSeconds = n;
-    else return Usage("bad value for " + std::string(arg) + ": " + value);
+    else if (!Number(arg, value, n)) return BadValue(arg, value);
+    else if (arg == "--max-lines") options.maxLines = size_t(n);
+    else if (arg == "--quiet-limit") options.quietLimitSeconds = n;
+    else options.lifetimeSeconds = n;
   }
   netsim::Scenario scenario = netsim::DefaultScenario();
   std::string error;

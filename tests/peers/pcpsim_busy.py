@@ -2,11 +2,13 @@
 """pcpsim with one line: a client beyond it is told that the lines are busy
 (on its connection and in pcpsim's log); a client that never says anything
 is dropped after the quiet limit, and the line serves pyserial's RFC 2217
-client again, past the limit.
+client again, past the limit. Values of --max-lines and --quiet-limit out
+of their bounds are refused with their range.
 
 Usage: pcpsim_busy.py PCPSIM
 """
 import socket
+import subprocess
 import sys
 import time
 
@@ -22,7 +24,24 @@ def read_to_end(sock):
     return data
 
 
+BAD_VALUES = [  # arguments, what pcpsim says
+    (["--max-lines", "0"], "bad value for --max-lines: 0 (a number from 1 to 1000)"),
+    (["--max-lines", "1e30"], "bad value for --max-lines: 1e30 (a number from 1 to 1000)"),
+    (["--quiet-limit", "-1"], "bad value for --quiet-limit: -1 (a number from 0 to 1000000000)"),
+    (["--quiet-limit", "inf"], "bad value for --quiet-limit: inf (a number from 0 to 1000000000)"),
+    (["--quiet-limit", "2s"], "bad value for --quiet-limit: 2s (a number from 0 to 1000000000)"),
+    (["--quiet-limit"], "--quiet-limit needs a value"),
+]
+
+
+def refuses_bad_values(program):
+    for arguments, message in BAD_VALUES:
+        run = subprocess.run([program, *arguments], capture_output=True, text=True, timeout=WAIT)
+        check(run.returncode == 2 and message in run.stderr, f"{' '.join(arguments)}: {run.stderr.strip()}")
+
+
 def main():
+    refuses_bad_values(sys.argv[1])
     sim = Pcpsim(sys.argv[1], "--max-lines", "1", "--quiet-limit", "2")
     try:
         silent = socket.create_connection(("127.0.0.1", sim.port), timeout=WAIT)  # takes the line, says nothing
