@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   };
   netsim::World world(std::move(scenario));
-  world.SetConnector(netsim::ConnectTcp);
+  world.SetConnector(netsim::ConnectTcpWaking);
   std::unique_ptr<netsim::Endpoint> pty;
   if (!ptyPath.empty()) {
     pty = netsim::ServePty(world, ptyPath, error);

@@ -18,6 +18,7 @@ class BridgeSession final : public Party {
   void Start() override;
   void Input(uint8_t byte) override;
   void Poll() override;
+  int WakeFd() override { return stream_ && !ended_ ? stream_->WakeFd() : -1; }
 
  private:
   const Bbs& bbs_;

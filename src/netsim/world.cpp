@@ -99,8 +99,14 @@ size_t Line::Read(uint8_t* buffer, size_t max) {
 uint64_t Line::NextEventMicros() const {
   uint64_t next = events_.empty() ? UINT64_MAX : events_.begin()->first.first;
   if (!wire_.empty()) next = std::min(next, nextArrival_);
-  if (!pollers_.empty()) next = std::min(next, now_ + kPollMicros);
+  for (Party* p : pollers_)
+    if (p->WakeFd() < 0) return std::min(next, now_ + kPollMicros);
   return next;
+}
+
+void Line::WakeFds(std::vector<int>& fds) const {
+  for (Party* p : pollers_)
+    if (const int fd = p->WakeFd(); fd >= 0) fds.push_back(fd);
 }
 
 void Line::Emit(std::string_view bytes, bool network) {
@@ -192,6 +198,12 @@ uint64_t World::NextEventMicros() const {
   uint64_t next = UINT64_MAX;
   for (const Line* line : lines_) next = std::min(next, line->NextEventMicros());
   return next;
+}
+
+std::vector<int> World::WakeFds() const {
+  std::vector<int> fds;
+  for (const Line* line : lines_) line->WakeFds(fds);
+  return fds;
 }
 
 }  // namespace netsim

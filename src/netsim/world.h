@@ -35,6 +35,10 @@ class Stream {
   virtual State state() = 0;
   virtual size_t Read(uint8_t* buffer, size_t max) = 0;
   virtual void Write(const uint8_t* data, size_t count) = 0;
+  // A descriptor that polls readable when Read has something or the stream
+  // has closed, so that the platform can sleep on it; -1 while the stream
+  // must be looked at on a timer (it has bytes still to send, say).
+  virtual int WakeFd() { return -1; }
 };
 using Connector = std::function<std::unique_ptr<Stream>(const std::string& host, uint16_t port)>;
 
@@ -58,6 +62,8 @@ class Party {
   virtual Readiness Ready() { return Readiness::Ready; }
   // Called at every advance of the line while the party polls.
   virtual void Poll() {}
+  // What wakes a polling party (see Stream::WakeFd); -1: a timer does.
+  virtual int WakeFd() { return -1; }
 
   // The party that holds this one; onHangUp runs (after the current event)
   // when this party ends the call.
@@ -99,6 +105,8 @@ class Line {
   size_t Readable() const { return arrived_.size(); }
   // The time of this line's next event of its own; UINT64_MAX when none.
   uint64_t NextEventMicros() const;
+  // The descriptors its polling parties wake on, added to fds.
+  void WakeFds(std::vector<int>& fds) const;
 
   // ---- For the parties on the line.
   World& world() const { return world_; }
@@ -155,6 +163,9 @@ class World {
   uint64_t Now() const { return now_; }
   // The earliest next event of any line; UINT64_MAX when none.
   uint64_t NextEventMicros() const;
+  // The descriptors that wake the lines' polling parties: the platform
+  // sleeps on them and advances the world when one is ready.
+  std::vector<int> WakeFds() const;
 
   // How bridged BBSs reach their hosts; without one they fail.
   void SetConnector(Connector connector) { connector_ = std::move(connector); }

@@ -21,6 +21,7 @@ struct FakeHost {
   Stream::State state = Stream::State::Connecting;
   std::string toCaller, fromCaller;
   std::string dialled;
+  int wakeFd = -1;
 };
 
 class FakeStream final : public Stream {
@@ -34,6 +35,7 @@ class FakeStream final : public Stream {
     return n;
   }
   void Write(const uint8_t* data, size_t count) override { host_.fromCaller.append(reinterpret_cast<const char*>(data), count); }
+  int WakeFd() override { return host_.wakeFd; }
 
  private:
   FakeHost& host_;
@@ -80,6 +82,27 @@ TEST_F(BridgedBbs, RingsUntilTheHostAnswersAndCarriesBytesBothWays) {
   host_.state = Stream::State::Closed;  // the host hangs up
   EXPECT_EQ(c_.WaitFor({"NO CARRIER"}, 5), 1);
   EXPECT_EQ(DialBbs(c_, "555-0142", 'H'), BbsResult::Connected);  // the modem is free again
+}
+
+// A platform that sleeps on the host's descriptor needs no timer for it; one
+// that cannot is given the timer.
+TEST_F(BridgedBbs, ACallOnAHostWithADescriptorWaitsOnItInsteadOfATimer) {
+  host_.state = Stream::State::Open;
+  ASSERT_TRUE(ModemCheck(c_, 'R').goOn);
+  c_.Send("D555-0777\r");
+  ASSERT_EQ(c_.WaitForText("ONLINE", 10), 1);
+  c_.WaitMs(1000);  // what the modem says has arrived
+  EXPECT_TRUE(world_.WakeFds().empty());
+  EXPECT_NE(world_.NextEventMicros(), UINT64_MAX);
+  host_.wakeFd = 42;
+  EXPECT_EQ(world_.WakeFds(), std::vector<int>{42});
+  EXPECT_EQ(world_.NextEventMicros(), UINT64_MAX);
+  host_.toCaller = "still there\r\n";
+  world_.Advance(world_.Now() + 1);  // as a platform does when the descriptor is ready
+  EXPECT_EQ(c_.WaitFor({"still there"}, 5), 1);
+  host_.state = Stream::State::Closed;
+  EXPECT_EQ(c_.WaitFor({"NO CARRIER"}, 5), 1);
+  EXPECT_TRUE(world_.WakeFds().empty());  // the call is over
 }
 
 TEST_F(BridgedBbs, AHostThatCannotBeReachedFailsTheCall) {

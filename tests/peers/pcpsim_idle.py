@@ -1,20 +1,26 @@
 #!/usr/bin/python3
-"""pcpsim sleeps while nothing happens: with no client but its pty, and with
-a client idle at the modem's commands, it does not wake up over two seconds
-(the kernel's count of its voluntary context switches, summed over its
-threads, stays put but for a wake-up or two); a command still wakes it.
+"""pcpsim sleeps while nothing happens: with no client but its pty, with a
+client idle at the modem's commands and with a call bridged to a silent
+host, it does not wake up over two seconds (the kernel's count of its
+voluntary context switches, summed over its threads, stays put but for a
+wake-up or two); a command, or the host's answer, still wakes it.
 
 Usage: pcpsim_idle.py PCPSIM
 """
 import glob
 import os
+import socket
 import sys
+import threading
 import tempfile
 import time
 
 import serial
 
 from pcpsim_common import Pcpsim, answered, check
+from pcpsim_peer import Client, reach_capal
+
+BRIDGED = "555-0190"
 
 QUIET = 2.0  # seconds looked at
 MOST_WAKEUPS = 3  # a sleep that polls on a timer wakes some 20 times
@@ -37,8 +43,55 @@ def wakeups_while_quiet(pid):
     return wakeups(pid) - before
 
 
+class SilentHost:
+    """A host on loopback that greets and then only answers what it hears."""
+
+    def __init__(self):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        conn, _ = self.listener.accept()
+        conn.sendall(b"Harbor Lights\r\n")
+        while data := conn.recv(256):
+            conn.sendall(b"heard " + data)
+
+
+def bridged_world(folder, port):
+    """The built-in world with one more board in Palo Alto, bridged to port."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "..", "data", "worlds", "default.toml")) as f:
+        world = f.read()
+    board = (f'  [[city.bbs]]\n  number = "{BRIDGED}"\n  name = "Harbor Lights"\n'
+             f'  bridge = "127.0.0.1:{port}"\n\n[[city]]\ncode = "NYNYO"')
+    path = os.path.join(folder, "bridged.toml")
+    with open(path, "w") as f:
+        f.write(world.replace('[[city]]\ncode = "NYNYO"', board, 1))
+    return path
+
+
+def bridged_call(program, folder):
+    host = SilentHost()
+    sim = Pcpsim(program, "--scenario", bridged_world(folder, host.port))
+    try:
+        client = Client(sim.port)
+        reach_capal(client)
+        client.send(f"ATDT{BRIDGED}\r")
+        client.wait_for("Harbor Lights")
+        n = wakeups_while_quiet(sim.process.pid)
+        check(n <= MOST_WAKEUPS, f"a call bridged to a silent host: {n} wake-ups in {QUIET} s")
+        client.send("x")
+        client.wait_for("heard x")
+        check(True, "the host's answer wakes it")
+        client.port.close()
+    finally:
+        sim.stop()
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
+        bridged_call(sys.argv[1], folder)
         sim = Pcpsim(sys.argv[1], "--pty", os.path.join(folder, "line"))
         try:
             n = wakeups_while_quiet(sim.process.pid)

@@ -58,26 +58,31 @@ def check(condition, what):
     print("ok:", what)
 
 
+def reach_capal(client):
+    """Dials Telenet, wakes it and connects to CAPAL's outdial modem."""
+    client.send("ATDT555-1212\r")
+    client.wait_for("CONNECT 2400")
+    client.wait_carrier(True)
+    check(client.port.cd, "the client sees the carrier once the modem connects")
+    time.sleep(1)
+    client.send("@")
+    time.sleep(1)
+    client.send("\r")
+    client.wait_for("TERMINAL=")
+    client.send("D1\r")
+    client.wait_for("\r\n@")
+    client.send("C D/CAPAL/24,your id\r")
+    client.wait_for("PASSWORD")
+    client.send("enter it here\r")
+    client.wait_for("CAPAL CONNECTED")
+
+
 def main():
     server, port = start(sys.argv[1])
     try:
         first = Client(port)
         check(not first.port.cd, "a fresh line has no carrier")
-        first.send("ATDT555-1212\r")
-        first.wait_for("CONNECT 2400")
-        first.wait_carrier(True)
-        check(first.port.cd, "the client sees the carrier once the modem connects")
-        time.sleep(1)
-        first.send("@")
-        time.sleep(1)
-        first.send("\r")
-        first.wait_for("TERMINAL=")
-        first.send("D1\r")
-        first.wait_for("\r\n@")
-        first.send("C D/CAPAL/24,your id\r")
-        first.wait_for("PASSWORD")
-        first.send("enter it here\r")
-        first.wait_for("CAPAL CONNECTED")
+        reach_capal(first)
         first.send("ATDT555-0142\r")
         first.wait_for("Quiet Harbor BBS")
         first.wait_for("What is your name? ")

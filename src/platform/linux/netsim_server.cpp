@@ -39,7 +39,7 @@ void OnSignal(int) { gStop = 1; }
 
 class TelnetStream final : public Stream {
  public:
-  explicit TelnetStream(const std::string& address) {
+  TelnetStream(const std::string& address, bool wakes) : wakes_(wakes) {
     using namespace codec::telnet;
     telnet_.Accept(kEcho, false, true);
     telnet_.Accept(kSuppressGoAhead, true, true);
@@ -60,12 +60,20 @@ class TelnetStream final : public Stream {
     telnet_.SendData(data, count);
     socket_.Send(telnet_.Output());
   }
+  // What the host did not take yet is sent again at the next look.
+  int WakeFd() override { return wakes_ && telnet_.Output().empty() ? socket_.Fd() : -1; }
 
  private:
+  const bool wakes_;  // the platform sleeps on the socket
   pc::lines::Socket socket_;
   codec::Telnet telnet_;
   std::string data_;
 };
+
+std::unique_ptr<Stream> Connect(const std::string& host, uint16_t port, bool wakes) {
+  const std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  return std::make_unique<TelnetStream>(h + ":" + std::to_string(port), wakes);
+}
 
 std::string Named(const sockaddr* sa, socklen_t len) {
   char host[NI_MAXHOST], port[NI_MAXSERV];
@@ -212,12 +220,13 @@ void Server::Tick() {
 }
 
 // The listening socket, then the clients, the endpoints and the refused, in
-// the order Run reads them back.
+// the order Run reads them back; last what wakes the world's bridged calls.
 std::vector<pollfd> Server::PollSet() const {
   std::vector<pollfd> fds{{listenFd_, POLLIN, 0}};
   for (auto& c : clients_) fds.push_back({c->fd, short(POLLIN | (c->session->Output().empty() ? 0 : POLLOUT)), 0});
   for (Endpoint* e : options_.endpoints) fds.push_back({e->Fd(), e->Events(), 0});
   for (const Refused& r : refused_) fds.push_back({r.fd, POLLIN, 0});
+  for (const int fd : world_.WakeFds()) fds.push_back({fd, POLLIN, 0});  // bridged hosts: a byte wakes the world
   return fds;
 }
 
@@ -339,10 +348,9 @@ uint64_t MonotonicMicros() {
   return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port) {
-  const std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-  return std::make_unique<TelnetStream>(h + ":" + std::to_string(port));
-}
+std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port) { return Connect(host, port, false); }
+
+std::unique_ptr<Stream> ConnectTcpWaking(const std::string& host, uint16_t port) { return Connect(host, port, true); }
 
 int Serve(World& world, const ServeOptions& options,
           const std::function<void(const std::string&)>& onListening, std::string& error) {
