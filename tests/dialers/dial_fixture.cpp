@@ -143,10 +143,12 @@ DialTest::DialTest() {
 
 DialTest::~DialTest() { serial::ClosePort(true); }
 
-void DialTest::UseWorld(netsim::Scenario scenario) {
+void DialTest::UseWorld(netsim::Scenario scenario, LineWrap wrap) {
   world_ = std::make_shared<netsim::World>(std::move(scenario));
-  pc_.SetLineFactory([this](int) {
-    return std::make_unique<RecordingLine>(std::make_unique<pc::NetsimLine>(world_), log_, pc_);
+  pc_.SetLineFactory([this, wrap = std::move(wrap)](int) {
+    std::unique_ptr<pc::LineDevice> line = std::make_unique<pc::NetsimLine>(world_);
+    if (wrap) line = wrap(std::move(line));
+    return std::make_unique<RecordingLine>(std::move(line), log_, pc_);
   });
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,8 +48,12 @@ class DialTest : public ::testing::Test {
   DialTest();
   ~DialTest() override;
 
-  // COM1 reaches a world of this scenario (the built-in one by default).
-  void UseWorld(netsim::Scenario scenario);
+  // What a test puts between the port and the world (a fault on the line).
+  using LineWrap = std::function<std::unique_ptr<pc::LineDevice>(std::unique_ptr<pc::LineDevice>)>;
+
+  // COM1 reaches a world of this scenario (the built-in one by default),
+  // through wrap when one is given.
+  void UseWorld(netsim::Scenario scenario, LineWrap wrap = nullptr);
   void UseWorldFile(const std::string& tomlFile);
   // COM1 is a scripted line.
   void UseScript(std::vector<Rule> rules);
