@@ -54,8 +54,12 @@ uint8_t In(uint16_t port) { return CurrentMachine().In(port); }
 void Out(uint16_t port, uint8_t value) { CurrentMachine().Out(port, value); }
 
 void DisableInterrupts() { CurrentMachine().SetInterruptsEnabled(false); }
+// The program disables interrupts only to change what it shares with a
+// handler (a byte taken from the serial ring, say): it is working, so its
+// next empty polls do not yet count toward the machine's sleep.
 void EnableInterrupts() {
   CurrentMachine().SetInterruptsEnabled(true);
+  CurrentMachine().NoteActivity();
   CurrentMachine().SafePoint(false);
 }
 bool InterruptsEnabled() { return CurrentMachine().InterruptsEnabled(); }
