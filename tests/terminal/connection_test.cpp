@@ -39,12 +39,14 @@ class ConnectionTest : public test_support::Zolt206Test {
   }
 
   // Terminal mode, F2 and the 1200 bit/s number: the dial answers Telenet's
-  // terminal prompt, and F10 leaves once its "@" has come.
+  // terminal prompt, and F10 leaves once its "@" has come. The prompt came
+  // during the wake-up's pause, so the identifier follows the wake-up's "D"
+  // at once and Telenet takes it at its next prompt.
   void ReachTelenetFromTheTerminal() {
     pc().Keys({'T', kF2, '1'});
     pc().Pause(60'000);
     pc().Check([this] {
-      EXPECT_TRUE(ScreenShows("TERMINAL=D1")) << ScreenDump();
+      EXPECT_TRUE(ScreenShows("TERMINAL=DD1")) << ScreenDump();
       ExpectScreen(pc().CursorRow(), 1, {"@"});
     });
     pc().Key(kF10);
