@@ -150,6 +150,16 @@ struct LinuxPc {
   }
 };
 
+// This thread's CPU time (the peer runs in another), as the scheduler counts
+// it: precise even for a thread that runs a few microseconds at a time.
+double CpuSeconds() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// The line's pace sets the time such a run takes, so what counts is the CPU
+// spent per MiB shown.
 void BM_AnsiArtOverTcp(benchmark::State& state) {
   if (Corpus().empty()) {
     state.SkipWithError("no ANSI art found (apt-get install ansilove)");
@@ -169,11 +179,15 @@ void BM_AnsiArtOverTcp(benchmark::State& state) {
     return;
   }
   size_t bytes = 0;
+  const double cpu0 = CpuSeconds();
   for (auto _ : state) {
     if (bytes / art.size() >= size_t(rounds)) break;
     bytes += ShowUntil(art.size());
   }
-  state.SetBytesProcessed(int64_t(bytes));
+  const double msPerMiB = (CpuSeconds() - cpu0) * 1000 / (double(bytes) / (1 << 20));
+  state.counters["cpu_ms_per_MiB"] = msPerMiB;
+  std::printf("ANSI art over TCP at the line's pace (57600 bit/s): %.0f ms CPU per MiB (goal at most 400 ms)\n",
+              msPerMiB);
 }
 BENCHMARK(BM_AnsiArtOverTcp)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
@@ -237,14 +251,6 @@ void BM_FloodHonouringXonXoff(benchmark::State& state) {
   state.counters["bytes_lost"] = double(lost);
 }
 BENCHMARK(BM_FloodHonouringXonXoff)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// This thread's CPU time (the peer runs in another), as the scheduler counts
-// it: precise even for a thread that runs a few microseconds at a time.
-double CpuSeconds() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 // A WaitFor of 30 seconds on a silent line.
 void BM_IdleWaitFor30Seconds(benchmark::State& state) {

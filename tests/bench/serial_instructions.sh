@@ -19,4 +19,5 @@ full=$(instructions)
 bytes=$(awk '/^bytes/ {print $2}' "$tmp/log")
 empty=$(instructions --empty)
 if [ "${bytes:-0}" -eq 0 ]; then echo "no ANSI art found (apt-get install ansilove): skipped"; exit 0; fi
-echo "ANSI art: $bytes bytes, $(( (full - empty) / bytes )) instructions per byte"
+echo "ANSI art through line, UART, driver and AnsiOut (simulated PC): $bytes bytes," \
+  "$(( (full - empty) / bytes )) instructions per byte (goal at most 300)"

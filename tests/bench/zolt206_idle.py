@@ -1,11 +1,13 @@
 #!/usr/bin/python3
-"""zolt206 waiting in its main menu with its port open: the CPU it uses over
-10 seconds and the time from its start to the first full frame of the menu,
-in tmux at 80x25.
+"""zolt206 waiting in its main menu with its port open, in tmux at 80x25:
+the time from its start to the first full frame of the menu (median of
+three starts), the CPU it uses idle over 60 seconds and its peak memory,
+each beside its goal.
 
 Usage: zolt206_idle.py BIN_DIR"""
 
 import os
+import statistics
 import sys
 import tempfile
 import time
@@ -14,28 +16,26 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from tmuxlib import Session  # noqa: E402
 
 TITLE = "ZOLT206 Main Menu"
-IDLE_SECONDS = 10.0
-CLK_TCK = os.sysconf("SC_CLK_TCK")
-
-
-def stat_cpu_seconds(pid):
-    """utime + stime of the process, in seconds (clock-tick resolution)."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLK_TCK
+IDLE_SECONDS = 60.0
+STARTS = 3
 
 
 def sched_cpu_seconds(pid):
-    """CPU time of all the process's threads from schedstat (nanoseconds), or
-    None where the kernel does not keep it."""
+    """CPU time of all the process's threads from schedstat (nanoseconds)."""
     total = 0
-    try:
-        for tid in os.listdir(f"/proc/{pid}/task"):
-            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-                total += int(f.read().split()[0])
-    except OSError:
-        return None
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+            total += int(f.read().split()[0])
     return total / 1e9
+
+
+def status_kib(pid, field):
+    """A field of /proc/PID/status in KiB (VmHWM: the peak resident size)."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
 
 
 def create_configuration(exe, folder, env):
@@ -56,29 +56,42 @@ def create_configuration(exe, folder, env):
             raise SystemExit("zolt206 did not end with exit code 0")
 
 
-def measure(exe, folder, env):
+def first_frame_ms(exe, folder, env):
+    """Milliseconds from the start to the whole menu on the screen."""
     started = time.monotonic()
     with Session([exe], cwd=folder, env=env) as s:
         while TITLE not in s.capture():
             if time.monotonic() - started > 10:
                 raise SystemExit("the main menu did not appear:\n" + s.capture())
-        first_frame = time.monotonic() - started
-        pid = s.pid()
-        time.sleep(1.0)  # let start-up work finish
-        cpu0, sched0, t0 = stat_cpu_seconds(pid), sched_cpu_seconds(pid), time.monotonic()
-        time.sleep(IDLE_SECONDS)
-        cpu1, sched1, t1 = stat_cpu_seconds(pid), sched_cpu_seconds(pid), time.monotonic()
+        shown = time.monotonic() - started
         s.send_text("E")
         s.wait_exit()
-    wall = t1 - t0
-    print(f"start to first full frame: {first_frame * 1000:.1f} ms")
-    print(f"idle CPU in the main menu over {wall:.1f} s (utime+stime): "
-          f"{(cpu1 - cpu0) / wall * 100:.3f}% of a core "
-          f"({(cpu1 - cpu0) * 1000:.0f} ms; resolution {1000 / CLK_TCK:.0f} ms)")
-    if sched0 is not None and sched1 is not None:
-        print(f"idle CPU in the main menu over {wall:.1f} s (schedstat): "
-              f"{(sched1 - sched0) / wall * 100:.4f}% of a core "
-              f"({(sched1 - sched0) * 1000:.2f} ms); goal about 0.01%")
+    return shown * 1000
+
+
+def idle(exe, folder, env):
+    """Percent of a core idle in the menu, and the peak memory in KiB."""
+    with Session([exe], cwd=folder, env=env) as s:
+        s.wait_for(TITLE)
+        pid = s.pid()
+        time.sleep(1.0)  # let start-up work finish
+        sched0, t0 = sched_cpu_seconds(pid), time.monotonic()
+        time.sleep(IDLE_SECONDS)
+        sched1, t1 = sched_cpu_seconds(pid), time.monotonic()
+        peak = status_kib(pid, "VmHWM")
+        s.send_text("E")
+        s.wait_exit()
+    return (sched1 - sched0) / (t1 - t0) * 100, peak
+
+
+def measure(exe, folder, env):
+    starts = [first_frame_ms(exe, folder, env) for _ in range(STARTS)]
+    print(f"start to first full menu frame: {statistics.median(starts):.1f} ms "
+          f"(median of {STARTS}; goal at most 15 ms)")
+    percent, peak = idle(exe, folder, env)
+    print(f"idle in the main menu over {IDLE_SECONDS:.0f} s (schedstat): {percent:.4f}% of a core "
+          f"(goal 0.0000%)")
+    print(f"peak memory idle in the menu (VmHWM): {peak / 1024:.1f} MB (goal at most 3 MB)")
 
 
 def main():

@@ -281,6 +281,27 @@ TEST(LinuxSound, TheBellRingsOncePerToneThatStarts) {
   EXPECT_STREQ(MakeSpeaker("bell", [] {})->Name(), "bell");
 }
 
+bool PulseAudioMapped() {
+  std::ifstream maps("/proc/self/maps");
+  return std::string(std::istreambuf_iterator<char>(maps), {}).find("libpulse") != std::string::npos;
+}
+
+// PulseAudio is loaded at the first tone, not before; where it is missing or
+// no server answers, that tone and the ones after ring the bell.
+TEST(LinuxSound, PulseAudioComesOnlyWithTheFirstTone) {
+  int rings = 0;
+  auto speaker = MakeSpeaker("pcm", [&] { ++rings; });
+  speaker->Tone(0);
+  EXPECT_FALSE(PulseAudioMapped());
+  speaker->Tone(440);
+  speaker->Tone(0);
+  speaker->Tone(880);
+  const std::string name = speaker->Name();
+  speaker->Stop();
+  if (name == "bell") EXPECT_EQ(rings, 2);
+  else EXPECT_TRUE(name == "pcm" && PulseAudioMapped() && rings == 0) << name;
+}
+
 // ---- Line devices ------------------------------------------------------------
 
 // In a child whose controlling terminal is a new pty: that pty and /dev/tty

@@ -5,7 +5,7 @@
 #include <thread>
 
 #ifdef ZOLT_HAVE_PULSE
-#include <pulse/error.h>
+#include <dlfcn.h>
 #include <pulse/simple.h>
 #endif
 
@@ -21,6 +21,36 @@ class SilentSpeaker : public Speaker {
 
 #ifdef ZOLT_HAVE_PULSE
 
+// PulseAudio's simple API, loaded at the first tone played through it, so
+// that a program that plays none starts without it (and the libraries it
+// brings). nullptr when the library is not there.
+struct PulseApi {
+  decltype(&pa_simple_new) open;
+  decltype(&pa_simple_write) write;
+  decltype(&pa_simple_flush) flush;
+  decltype(&pa_simple_free) close;
+};
+
+template <typename F>
+bool Find(void* library, const char* name, F& function) {
+  function = reinterpret_cast<F>(dlsym(library, name));
+  return function != nullptr;
+}
+
+const PulseApi* LoadPulse() {
+  static const PulseApi* loaded = []() -> const PulseApi* {
+    static PulseApi api;
+    void* library = dlopen("libpulse-simple.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    if (Find(library, "pa_simple_new", api.open) && Find(library, "pa_simple_write", api.write) &&
+        Find(library, "pa_simple_flush", api.flush) && Find(library, "pa_simple_free", api.close))
+      return &api;
+    dlclose(library);
+    return nullptr;
+  }();
+  return loaded;
+}
+
 // Plays square waves of the current frequency in its own thread. The thread
 // reads nothing but that frequency (atomically) and sleeps while it is 0.
 class PcmSpeaker : public Speaker {
@@ -30,7 +60,10 @@ class PcmSpeaker : public Speaker {
   static constexpr uint32_t kQuit = 0x10000;
   static constexpr int16_t kLevel = 4000;
 
+  // nullptr when the library is missing or no server answers.
   static std::unique_ptr<Speaker> Open() {
+    const PulseApi* pulse = LoadPulse();
+    if (!pulse) return nullptr;
     const pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 1};
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
@@ -39,10 +72,10 @@ class PcmSpeaker : public Speaker {
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
     int error = 0;
-    pa_simple* s = pa_simple_new(nullptr, "ZOLT206", PA_STREAM_PLAYBACK, nullptr, "PC speaker",
-                                 &format, nullptr, &attr, &error);
+    pa_simple* s = pulse->open(nullptr, "ZOLT206", PA_STREAM_PLAYBACK, nullptr, "PC speaker", &format,
+                               nullptr, &attr, &error);
     if (!s) return nullptr;
-    return std::unique_ptr<Speaker>(new PcmSpeaker(s));
+    return std::unique_ptr<Speaker>(new PcmSpeaker(*pulse, s));
   }
   ~PcmSpeaker() override { Stop(); }
 
@@ -56,12 +89,12 @@ class PcmSpeaker : public Speaker {
     state_.store(kQuit);
     state_.notify_one();
     thread_.join();
-    pa_simple_free(stream_);
+    pulse_.close(stream_);
   }
   const char* Name() const override { return "pcm"; }
 
  private:
-  explicit PcmSpeaker(pa_simple* s) : stream_(s), thread_([this] { Play(); }) {}
+  PcmSpeaker(const PulseApi& pulse, pa_simple* s) : pulse_(pulse), stream_(s), thread_([this] { Play(); }) {}
 
   void Play() {
     int16_t samples[kChunk];
@@ -71,7 +104,7 @@ class PcmSpeaker : public Speaker {
       const uint32_t hz = state_.load();
       if (hz == kQuit) break;
       if (hz == 0) {
-        if (playing) pa_simple_flush(stream_, nullptr);  // cut the tone off now
+        if (playing) pulse_.flush(stream_, nullptr);  // cut the tone off now
         playing = false;
         state_.wait(0);
         continue;
@@ -82,13 +115,37 @@ class PcmSpeaker : public Speaker {
         phase -= std::floor(phase);
       }
       playing = true;
-      if (pa_simple_write(stream_, samples, sizeof samples, nullptr) < 0) break;
+      if (pulse_.write(stream_, samples, sizeof samples, nullptr) < 0) break;
     }
   }
 
+  const PulseApi& pulse_;
   pa_simple* stream_;
   std::atomic<uint32_t> state_{0};
   std::thread thread_;
+};
+
+// Chooses at the first tone: PulseAudio when it is there and a server
+// answers, else the terminal bell.
+class FirstToneSpeaker : public Speaker {
+ public:
+  explicit FirstToneSpeaker(std::function<void()> bell) : bell_(std::move(bell)) {}
+  void Tone(uint16_t hz) override {
+    if (!chosen_) {
+      if (hz == 0) return;
+      chosen_ = PcmSpeaker::Open();
+      if (!chosen_) chosen_ = std::make_unique<BellSpeaker>(std::move(bell_));
+    }
+    chosen_->Tone(hz);
+  }
+  void Stop() override {
+    if (chosen_) chosen_->Stop();
+  }
+  const char* Name() const override { return chosen_ ? chosen_->Name() : "pcm"; }
+
+ private:
+  std::function<void()> bell_;
+  std::unique_ptr<Speaker> chosen_;
 };
 
 #endif
@@ -98,8 +155,7 @@ class PcmSpeaker : public Speaker {
 std::unique_ptr<Speaker> MakeSpeaker(std::string_view mode, std::function<void()> bell) {
   if (mode == "off") return std::make_unique<SilentSpeaker>();
 #ifdef ZOLT_HAVE_PULSE
-  if (mode.empty() || mode == "pcm")
-    if (auto pcm = PcmSpeaker::Open()) return pcm;
+  if (mode.empty() || mode == "pcm") return std::make_unique<FirstToneSpeaker>(std::move(bell));
 #endif
   return std::make_unique<BellSpeaker>(std::move(bell));
 }
