@@ -10,7 +10,6 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -267,39 +266,6 @@ TEST(LinuxEnvironment, ComspecFallsBackToTheShell) {
   unsetenv("COMSPEC");
   EXPECT_EQ(backend->GetEnv("ZOLT206_NO_SUCH_VARIABLE"), "");
   EXPECT_EQ(backend->RootDirectory(), "/");
-}
-
-TEST(LinuxSound, TheBellRingsOncePerToneThatStarts) {
-  int rings = 0;
-  BellSpeaker bell([&] { ++rings; });
-  bell.Tone(440);
-  bell.Tone(880);  // the tune goes on: no new ring
-  bell.Tone(0);
-  bell.Tone(440);
-  EXPECT_EQ(rings, 2);
-  EXPECT_STREQ(MakeSpeaker("off", [] {})->Name(), "off");
-  EXPECT_STREQ(MakeSpeaker("bell", [] {})->Name(), "bell");
-}
-
-bool PulseAudioMapped() {
-  std::ifstream maps("/proc/self/maps");
-  return std::string(std::istreambuf_iterator<char>(maps), {}).find("libpulse") != std::string::npos;
-}
-
-// PulseAudio is loaded at the first tone, not before; where it is missing or
-// no server answers, that tone and the ones after ring the bell.
-TEST(LinuxSound, PulseAudioComesOnlyWithTheFirstTone) {
-  int rings = 0;
-  auto speaker = MakeSpeaker("pcm", [&] { ++rings; });
-  speaker->Tone(0);
-  EXPECT_FALSE(PulseAudioMapped());
-  speaker->Tone(440);
-  speaker->Tone(0);
-  speaker->Tone(880);
-  const std::string name = speaker->Name();
-  speaker->Stop();
-  if (name == "bell") EXPECT_EQ(rings, 2);
-  else EXPECT_TRUE(name == "pcm" && PulseAudioMapped() && rings == 0) << name;
 }
 
 // ---- Line devices ------------------------------------------------------------

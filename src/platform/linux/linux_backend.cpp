@@ -20,16 +20,21 @@ namespace pc::host {
 
 std::unique_ptr<LinuxBackend> LinuxBackend::Create(BackendSetup setup, std::string& error) {
   std::unique_ptr<LinuxBackend> b(new LinuxBackend(std::move(setup)));
+  LinuxBackend* self = b.get();
+  // Made first, so that a wrong setting is told before the terminal is taken.
+  b->speaker_ = MakeSpeaker(b->setup_.sound, [self] {
+    if (self->presenter_) self->presenter_->Bell();
+    else self->WriteConsole("\a");
+  });
+  if (!b->speaker_) {
+    error = "ZOLT206_SOUND is \"" + b->setup_.sound + "\": use pcm, bell or off";
+    return nullptr;
+  }
   if (b->setup_.screen) {
     b->presenter_ = Presenter::Open(b->setup_.out, b->setup_.in, b->setup_.terminalType, error);
     if (!b->presenter_) return nullptr;
   }
   SetRestoreSequence(b->presenter_ ? b->presenter_->RestoreSequence() : "");
-  LinuxBackend* self = b.get();
-  b->speaker_ = MakeSpeaker(b->setup_.sound, [self] {
-    if (self->presenter_) self->presenter_->Bell();
-    else self->WriteConsole("\a");
-  });
   return b;
 }
 

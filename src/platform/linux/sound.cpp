@@ -131,6 +131,7 @@ class FirstToneSpeaker : public Speaker {
  public:
   explicit FirstToneSpeaker(std::function<void()> bell) : bell_(std::move(bell)) {}
   void Tone(uint16_t hz) override {
+    if (stopped_) return;
     if (!chosen_) {
       if (hz == 0) return;
       chosen_ = PcmSpeaker::Open();
@@ -139,6 +140,7 @@ class FirstToneSpeaker : public Speaker {
     chosen_->Tone(hz);
   }
   void Stop() override {
+    stopped_ = true;
     if (chosen_) chosen_->Stop();
   }
   const char* Name() const override { return chosen_ ? chosen_->Name() : "pcm"; }
@@ -146,6 +148,7 @@ class FirstToneSpeaker : public Speaker {
  private:
   std::function<void()> bell_;
   std::unique_ptr<Speaker> chosen_;
+  bool stopped_ = false;  // no tone after the end opens PulseAudio
 };
 
 #endif
@@ -156,8 +159,11 @@ std::unique_ptr<Speaker> MakeSpeaker(std::string_view mode, std::function<void()
   if (mode == "off") return std::make_unique<SilentSpeaker>();
 #ifdef ZOLT_HAVE_PULSE
   if (mode.empty() || mode == "pcm") return std::make_unique<FirstToneSpeaker>(std::move(bell));
+#else
+  if (mode.empty() || mode == "pcm") return std::make_unique<BellSpeaker>(std::move(bell));
 #endif
-  return std::make_unique<BellSpeaker>(std::move(bell));
+  if (mode == "bell") return std::make_unique<BellSpeaker>(std::move(bell));
+  return nullptr;
 }
 
 }  // namespace pc::host

@@ -19,8 +19,10 @@ class Speaker {
   virtual const char* Name() const = 0;
 };
 
-// mode: "off", "bell", "pcm", or empty for pcm when a PulseAudio server
-// answers and the bell otherwise. bell rings the terminal bell.
+// mode: "off", "bell", "pcm", or empty (as pcm). pcm plays through PulseAudio,
+// loaded at the first tone, and rings the bell instead when the library is
+// missing or no server answers. bell rings the terminal bell. nullptr for any
+// other mode.
 std::unique_ptr<Speaker> MakeSpeaker(std::string_view mode, std::function<void()> bell);
 
 // Rings the bell once for each tone that starts after silence.
