@@ -3,8 +3,10 @@
 // the source as it was. The first byte picks the program (bit 0) and whether
 // the file is cut to whole records (bit 1).
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "platform/pc.h"
 #include "platform/sim/sim.h"
 #include "upgrade/upgrade.h"
 
@@ -40,6 +42,34 @@ void CheckConverted(const std::string& source, const std::string& out, bool mid)
   }
 }
 
+// One simulated PC for all inputs (a new one per input cost most of the
+// time); each run starts as a fresh program would: no file of the last run
+// beside the source, no exit state.
+sim::Pc& Machine() {
+  static sim::Pc sim([] {
+    sim::Options options;
+    options.args = {"SRC.206", "DST.206"};
+    return options;
+  }());
+  return sim;
+}
+
+// The handle the next open gets (handles are handed out in rising order), so
+// that the files a run leaves open are the ones between two marks.
+pc::Handle NextHandle() {
+  pc::Handle probe;
+  Require(pc::FileOpen("SRC.206", pc::OpenMode::Read, probe) == 0);
+  pc::FileClose(probe);
+  return probe;
+}
+
+// What DOS does at a program's end: closes the files it left open (a run
+// error leaves the source open). A normal end must have closed them itself.
+void CloseFilesLeftOpen(pc::Handle from, bool endedNormally) {
+  for (pc::Handle h = from + 1, end = NextHandle(); h < end; ++h)
+    Require(pc::FileClose(h) != 0 || !endedNormally);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -48,11 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t oldSize = mid ? kRecordSize : upgrade::kVersion3RecordSize;
   std::string source(reinterpret_cast<const char*>(data) + 1, size - 1);
   if (data[0] & 2) source.resize(source.size() - source.size() % oldSize);  // whole records
-  sim::Options options;
-  options.args = {"SRC.206", "DST.206"};
-  sim::Pc sim(options);
+  sim::Pc& sim = Machine();
+  for (const char* name : {"DST.206", "ZOLTTEMP.$$$"}) std::filesystem::remove(sim.Path(name));
   sim.WriteFile("SRC.206", source);
+  const pc::Handle mark = NextHandle();
+  pc::ResetExitState();
   const auto code = sim.Run(mid ? upgrade::MidLiftMain : upgrade::OldLiftMain);
+  CloseFilesLeftOpen(mark, !code.has_value());
   const bool whole = source.size() % oldSize == 0 && (!mid || !source.empty());
   Require(sim.ReadFile("SRC.206") == source);
   if (!whole) {
