@@ -7,7 +7,6 @@
 // colours); the rest is the configuration file, and its last 20 bytes are
 // also the colour file.
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "config/color_config.h"
@@ -19,12 +18,11 @@
 #include "serial/keys.h"
 #include "shell/flags.h"
 #include "../support/boot.h"
+#include "fuzz_support.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz_support::Require;
 
 sim::Pc& Machine() {
   static sim::Pc sim;

@@ -2,20 +2,18 @@
 // every whole record, and saving it writes every entry back byte for byte
 // (the bytes behind a text's length are not part of the format).
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "directory/dirlist.h"
 #include "platform/sim/sim.h"
+#include "fuzz_support.h"
 
 namespace {
 
-using namespace directory;
+using fuzz_support::Require;
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using namespace directory;
 
 // A record as the format defines it: texts cut to their capacity, the bytes
 // behind each text's length zero.

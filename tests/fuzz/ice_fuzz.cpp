@@ -1,7 +1,6 @@
 // Random files through ZoltTool: imported as ".ICE" text and exported as a
 // directory file. The program never faults, ends normally, writes one record
 // or line for every whole input record, and keeps every field's characters.
-#include <cstdlib>
 #include <string>
 
 #include "directory/dirfile.h"
@@ -9,25 +8,26 @@
 #include "dirtool/zolttool.h"
 #include "platform/sim/sim.h"
 #include "serial/keys.h"
+#include "fuzz_support.h"
 
 namespace {
 
 using namespace dirtool;
+using namespace fuzz_support;
 using directory::kRecordSize;
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
-
-// Runs one conversion of IN.<ext> to OUT; returns what the console got.
-std::string Convert(sim::Pc& sim, char choice) {
+// Runs one conversion of the file in (IN.<ext>) to OUT; returns what the
+// console got.
+std::string Convert(sim::Pc& sim, char choice, std::string_view in) {
   const size_t before = sim.Console().size();
   sim.Keys({uint16_t(choice), serial::kKeyIns, 'I', 'N', serial::kKeyEnter});
   sim.Keys({serial::kKeyDel, serial::kKeyDel, serial::kKeyDel, serial::kKeyDel});  // no extension
   sim.Type("OUT");
   sim.Keys({serial::kKeyEnter, 'E'});
+  const pc::Handle mark = NextHandle(in);
   pc::ResetExitState();
   Require(sim.Run([] { ZoltToolMain(); }) == 0);
+  CloseFilesLeftOpen(mark, in, false);  // the program ends through Halt
   Require(sim.KeysLeft() == 0 || sim.Console().size() > before);
   while (sim.KeysLeft() > 0) pc::ReadKey();  // an ending that left the 'E' unread
   return sim.Console().substr(before);
@@ -44,7 +44,7 @@ std::string Normalised(std::string line) {
 
 void CheckImport(sim::Pc& sim, const std::string& input) {
   sim.WriteFile("IN.ICE", input);
-  const std::string console = Convert(sim, '2');
+  const std::string console = Convert(sim, '2', "IN.ICE");
   const size_t lines = input.size() / kIceRecordSize;
   const std::string out = sim.ReadFile("OUT");
   Require(out.size() == (lines + 1) * kRecordSize);
@@ -59,7 +59,7 @@ void CheckImport(sim::Pc& sim, const std::string& input) {
 
 void CheckExport(sim::Pc& sim, const std::string& input) {
   sim.WriteFile("IN.206", input);
-  const std::string console = Convert(sim, '1');
+  const std::string console = Convert(sim, '1', "IN.206");
   const size_t records = input.size() / kRecordSize;
   const std::string out = sim.ReadFile("OUT");
   Require(out.size() == (records > 0 ? records - 1 : 0) * kIceRecordSize);

@@ -2,21 +2,18 @@
 // of whole records converts in full, any other ends with error 100 and leaves
 // the source as it was. The first byte picks the program (bit 0) and whether
 // the file is cut to whole records (bit 1).
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "platform/pc.h"
 #include "platform/sim/sim.h"
 #include "upgrade/upgrade.h"
+#include "fuzz_support.h"
 
 namespace {
 
 using namespace directory;
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using namespace fuzz_support;
 
 bool ValidLineFormat(const DirEntry& e) {
   const std::string& f = e.LineFormat;
@@ -54,22 +51,6 @@ sim::Pc& Machine() {
   return sim;
 }
 
-// The handle the next open gets (handles are handed out in rising order), so
-// that the files a run leaves open are the ones between two marks.
-pc::Handle NextHandle() {
-  pc::Handle probe;
-  Require(pc::FileOpen("SRC.206", pc::OpenMode::Read, probe) == 0);
-  pc::FileClose(probe);
-  return probe;
-}
-
-// What DOS does at a program's end: closes the files it left open (a run
-// error leaves the source open). A normal end must have closed them itself.
-void CloseFilesLeftOpen(pc::Handle from, bool endedNormally) {
-  for (pc::Handle h = from + 1, end = NextHandle(); h < end; ++h)
-    Require(pc::FileClose(h) != 0 || !endedNormally);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim::Pc& sim = Machine();
   for (const char* name : {"DST.206", "ZOLTTEMP.$$$"}) std::filesystem::remove(sim.Path(name));
   sim.WriteFile("SRC.206", source);
-  const pc::Handle mark = NextHandle();
+  const pc::Handle mark = NextHandle("SRC.206");
   pc::ResetExitState();
   const auto code = sim.Run(mid ? upgrade::MidLiftMain : upgrade::OldLiftMain);
-  CloseFilesLeftOpen(mark, !code.has_value());
+  CloseFilesLeftOpen(mark, "SRC.206", !code.has_value());  // a run error leaves the source open
   const bool whole = source.size() % oldSize == 0 && (!mid || !source.empty());
   Require(sim.ReadFile("SRC.206") == source);
   if (!whole) {
