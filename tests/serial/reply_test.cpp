@@ -163,6 +163,30 @@ TEST_F(Reply, CharactersPastTheDeadlineStillTimeOut) {
   EXPECT_LT(sim_.Micros() - before, 1'200'000u);
 }
 
+// What arrived while the program was busy elsewhere (the dialers' pauses
+// after sending) waits in the driver's buffer; the waits work through it at
+// once instead of sleeping a clock tick between characters as if the
+// program were idle.
+TEST_F(Reply, WaitsWorkThroughWhatArrivedMeanwhileAtOnce) {
+  Open();
+  line_->carrier = true;
+  const std::string backlog = "C D/CAPAL/12,your id\r\n" + std::string(200, '.') + "\r\nPASSWORD";
+  const std::string t[] = {"PASSWORD"};
+  using Wait = int16_t (*)(const std::string* target);
+  const Wait waits[] = {
+      [](const std::string* target) { return serial::WaitFor(target, 1, 5, false, false); },
+      [](const std::string* target) { return serial::WaitForText(*target, 5, false); },
+  };
+  for (const Wait wait : waits) {
+    Incoming(backlog);
+    serial::WaitMs(1500);  // the whole backlog arrives meanwhile, at 2400 bit/s
+    ASSERT_EQ(serial::ReceivedCount(), int(backlog.size()));
+    const uint64_t before = sim_.Micros();
+    EXPECT_EQ(wait(t), 1);
+    EXPECT_LT(sim_.Micros() - before, 55'000u);  // virtual time: less than one clock tick
+  }
+}
+
 class ReplyAtMidnight : public Reply {
  protected:
   static sim::Options LateEvening() {
