@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """pcpsim --pty: a terminal program nobody here wrote (picocom) dials the
 simulated world on the pseudo-terminal and reaches Telenet's "@"; then
-zolt206 -C, its COM1 the same pty (no carrier there), takes the line at "@"
-and its City Dialer dials Palo Alto on it instead of refusing for the
-missing carrier."""
+zolt206 -C, its COM1 the same pty (no carrier there), takes the line at "@":
+its City Dialer dials Palo Alto on it instead of refusing for the missing
+carrier and reaches CAPAL's BBS Dialer. The outdial modem is spoken to in
+Hayes mode (the Racal-Vadic mode's waits need carrier); the dialing skips
+the busy board and opens the terminal on Quiet Harbor BBS's name question."""
 
 import os
 import shutil
@@ -19,10 +21,12 @@ from tmuxlib import Session, bin_path, until  # noqa: E402
 PCPSIM = os.path.abspath(bin_path("pcpsim"))
 ZOLT206 = os.path.abspath(bin_path("zolt206"))
 DEMO_DATA = os.path.abspath(os.path.join(bin_path(".."), "tools", "zolt_demo_data"))
+SOURCE = os.environ.get("ZOLT206_SOURCE_DIR", os.path.join(HERE, "..", ".."))
 PICOCOM = shutil.which("picocom")
 DIAL_TIME = 60
 MENU = "ZOLT206 Main Menu"
 ASKS = "You are connected to something...."
+BBS_DIALER = "BBS Dialer, City Code: CAPAL"
 
 
 @unittest.skipUnless(PICOCOM, "picocom is not installed")
@@ -41,7 +45,18 @@ class PtyLine(unittest.TestCase):
         self.server.stdout.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
-    def test_picocom_reaches_telenet_and_zolt206_dash_c_dials_a_city(self):
+    def use_hayes_mode(self):
+        """The user configuration's Telenet Modem Mode (a text of 5 after its
+        length byte at offset 50) set from RACAL to HAYES."""
+        path = os.path.join(self.folder, "ZOLT206.CFG")
+        with open(path, "rb") as f:
+            config = bytearray(f.read())
+        self.assertEqual(config[50:56], b"\x05RACAL")
+        config[50:56] = b"\x05HAYES"
+        with open(path, "wb") as f:
+            f.write(config)
+
+    def test_picocom_reaches_telenet_and_zolt206_dash_c_dials_a_city_and_a_board(self):
         self.assertTrue(os.path.realpath(self.link).startswith("/dev/pts/"))
         with Session([PICOCOM, self.link]) as s:
             s.wait_for("Terminal ready")  # typed earlier, Enter would reach it as a line feed
@@ -57,6 +72,8 @@ class PtyLine(unittest.TestCase):
             s.wait_exit()
 
         subprocess.run([DEMO_DATA, self.folder], check=True)
+        shutil.copytree(os.path.join(SOURCE, "data", "demo"), self.folder, dirs_exist_ok=True)
+        self.use_hayes_mode()
         env = {"ZOLT206_COM1": self.link, "ZOLT206_SOUND": "off"}
         with Session([ZOLT206, "-C"], cwd=self.folder, env=env) as s:
             # The start-up check cannot tell "@" without carrier: it asks.
@@ -65,15 +82,20 @@ class PtyLine(unittest.TestCase):
                 s.send("Space")
             s.wait_for(MENU)
             s.send_text("C")
-            s.wait_for("Palo Alto")
-            s.send("Enter")  # CAPAL is tagged
-            # -C: no refusal for the missing carrier; the dialer takes the
-            # first tagged city and dials it on the pty.
+            s.wait_for("+CAPAL          Palo Alto")
+            s.send("Enter")
+            # -C: no refusal for the missing carrier; the dialer dials the
+            # tagged city on the pty, and Telenet's answers (its password
+            # question among them) come in time for the dialer's waits.
             s.wait_for("City code: CAPAL", timeout=DIAL_TIME)
             self.assertNotIn("You are not connected to PcPursuit", s.capture())
-            s.send("Escape")  # stops dialing
-            s.wait_gone("Dialing Display", timeout=DIAL_TIME)
-            s.send("Escape")
+            s.wait_for(BBS_DIALER, timeout=DIAL_TIME)
+            self.assertIn("+555-0100       Always Busy BBS", s.capture())
+            self.assertIn("+555-0142       Quiet Harbor BBS", s.capture())
+            s.send("Enter")
+            s.wait_screen(lambda screen: "What is your name?" in screen and "Dialing Display" not in screen
+                          and MENU not in screen, "Quiet Harbor's question in the terminal", DIAL_TIME)
+            s.send("F10")
             s.wait_for(MENU)
             s.send_text("E")
             self.assertEqual(s.wait_exit(), 0)
