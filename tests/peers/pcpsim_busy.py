@@ -2,14 +2,20 @@
 """pcpsim with one line: a client beyond it is told that the lines are busy
 (on its connection and in pcpsim's log); a client that never says anything
 is dropped after the quiet limit, and the line serves pyserial's RFC 2217
-client again, past the limit. Values of --max-lines and --quiet-limit out
-of their bounds are refused with their range.
+client again, past the limit. A client for which pcpsim has no file
+descriptor left is told the same (rather than left queued, the listening
+socket ready and the loop spinning), and later clients are served. A
+client that floods the line does not hold off SIGTERM. Values
+of --max-lines and --quiet-limit out of their bounds are refused with their
+range.
 
 Usage: pcpsim_busy.py PCPSIM
 """
+import resource
 import socket
 import subprocess
 import sys
+import threading
 import time
 
 import serial
@@ -18,9 +24,13 @@ from pcpsim_common import WAIT, Pcpsim, answered, check
 
 
 def read_to_end(sock):
+    """What comes until the server closes; what came when it does not."""
     data = b""
-    while chunk := sock.recv(4096):
-        data += chunk
+    try:
+        while chunk := sock.recv(4096):
+            data += chunk
+    except socket.timeout:
+        pass
     return data
 
 
@@ -40,8 +50,71 @@ def refuses_bad_values(program):
         check(run.returncode == 2 and message in run.stderr, f"{' '.join(arguments)}: {run.stderr.strip()}")
 
 
+def connect(port):
+    """A client that opens as RFC 2217 clients do; what came first, or b""
+    if nothing came."""
+    sock = socket.create_connection(("127.0.0.1", port), timeout=WAIT)
+    sock.sendall(b"\xff\xfb\x2c")  # WILL COM-PORT-OPTION
+    try:
+        return sock, sock.recv(4096)
+    except socket.timeout:
+        return sock, b""
+
+
+def out_of_descriptors(program):
+    limit = 16  # a few clients' worth
+    sim = Pcpsim(program, "--max-lines", "100",
+                 preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (limit, 4 * limit)))
+    try:
+        served = []
+        for _ in range(limit):
+            sock, first = connect(sim.port)
+            if not first.startswith(b"\xff"):
+                break
+            served.append(sock)
+        check(b"All lines are busy" in first + read_to_end(sock),
+              f"with {len(served)} clients and no descriptor left, the next is told that the lines are busy")
+        log = sim.next_line()
+        check(log.startswith("pcpsim: refused 127.0.0.1:") and log.endswith(": no file descriptor left for it"),
+              "the refusal is logged: " + log)
+        # Room again before a client leaves: the test build's sanitizers need
+        # descriptors of their own to check what a line's end destroys.
+        resource.prlimit(sim.process.pid, resource.RLIMIT_NOFILE, (4 * limit, 4 * limit))
+        served.pop().close()
+        port = serial.serial_for_url(sim.url, baudrate=2400, timeout=0.1)
+        check(answered(port, b"AT\r"), "with descriptors to spare again, the next client is served")
+        port.close()
+    finally:
+        sim.stop()
+
+
+def flood(sock):
+    try:
+        while True:
+            sock.sendall(b"x" * 4096)
+    except OSError:
+        pass  # pcpsim has gone
+
+
+def stops_in_a_flood(program):
+    sim = Pcpsim(program)
+    sock, _ = connect(sim.port)
+    threading.Thread(target=flood, args=(sock,), daemon=True).start()
+    time.sleep(1)  # its socket is never without bytes to read now
+    sim.process.terminate()
+    try:
+        code = sim.process.wait(timeout=WAIT)
+    except subprocess.TimeoutExpired:
+        sim.process.kill()
+        code = "none: it went on"
+    check(code == 0, f"SIGTERM ends pcpsim while a client floods it (exit code {code})")
+    sock.close()
+
+
 def main():
     refuses_bad_values(sys.argv[1])
+    stops_in_a_flood(sys.argv[1])
+    out_of_descriptors(sys.argv[1])
     sim = Pcpsim(sys.argv[1], "--max-lines", "1", "--quiet-limit", "2")
     try:
         silent = socket.create_connection(("127.0.0.1", sim.port), timeout=WAIT)  # takes the line, says nothing

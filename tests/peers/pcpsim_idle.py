@@ -7,7 +7,6 @@ wake-up or two); a command, or the host's answer, still wakes it.
 
 Usage: pcpsim_idle.py PCPSIM
 """
-import glob
 import os
 import socket
 import sys
@@ -17,30 +16,11 @@ import time
 
 import serial
 
-from pcpsim_common import Pcpsim, answered, check
+from pcpsim_common import MOST_WAKEUPS, QUIET, Pcpsim, answered, check, wakeups_while_quiet
 from pcpsim_peer import Client, reach_capal
 
 BRIDGED = "555-0190"
 
-QUIET = 2.0  # seconds looked at
-MOST_WAKEUPS = 3  # a sleep that polls on a timer wakes some 20 times
-
-
-def wakeups(pid):
-    total = 0
-    for status in glob.glob(f"/proc/{pid}/task/*/status"):
-        with open(status) as f:
-            for line in f:
-                if line.startswith("voluntary_ctxt_switches:"):
-                    total += int(line.split()[1])
-    return total
-
-
-def wakeups_while_quiet(pid):
-    time.sleep(0.5)  # what was under way ends
-    before = wakeups(pid)
-    time.sleep(QUIET)
-    return wakeups(pid) - before
 
 
 class SilentHost:

@@ -142,7 +142,7 @@ constexpr const char* kBusy = "All lines are busy; try again later.\r\n";
 class Server {
  public:
   Server(World& world, const ServeOptions& options, int fd, const sigset_t& waitMask)
-      : world_(world), options_(options), listenFd_(fd), waitMask_(waitMask),
+      : world_(world), options_(options), listenFd_(fd), spareFd_(OpenSpare()), waitMask_(waitMask),
         quietLimitMicros_(uint64_t(options.quietLimitSeconds * 1e6)) {}
   ~Server();
   void Run();
@@ -157,7 +157,8 @@ class Server {
   bool Wait(std::vector<pollfd>& fds, uint64_t end) const;
   uint64_t QuietDeadline(const Client& c) const;
   void DropQuiet(uint64_t now);
-  void Refuse(int fd, const std::string& peer);
+  void Refuse(int fd, const std::string& peer, const std::string& why, bool linger);
+  static int OpenSpare() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
   void Discard(Refused& r);
   void Log(const std::string& line) const {
     if (options_.log) options_.log(line);
@@ -166,6 +167,7 @@ class Server {
   World& world_;
   const ServeOptions options_;
   int listenFd_;
+  int spareFd_;  // given up to accept a client when no other descriptor is left
   const sigset_t waitMask_;  // the signal mask while waiting: SIGINT and SIGTERM let through
   const uint64_t quietLimitMicros_;
   std::vector<std::unique_ptr<Client>> clients_;
@@ -176,6 +178,7 @@ class Server {
 Server::~Server() {
   for (auto& c : clients_) ::close(c->fd);
   for (const Refused& r : refused_) ::close(r.fd);
+  if (spareFd_ >= 0) ::close(spareFd_);
   ::close(listenFd_);
 }
 
@@ -200,10 +203,10 @@ void Server::Run() {
       ::close(r.fd);
       return true;
     });
-    if (fds[0].revents & POLLIN) Accept();
-    for (auto& c : clients_)
+    for (auto& c : clients_)  // before the new come, so that their lines are free
       if (c->gone) Leave(*c);
     std::erase_if(clients_, [](const auto& c) { return c->gone; });
+    if (fds[0].revents & POLLIN) Accept();
   }
 }
 
@@ -244,7 +247,13 @@ bool Server::Wait(std::vector<pollfd>& fds, uint64_t end) const {
     const uint64_t left = next > now ? next - now : 0;
     timeout = {time_t(left / 1'000'000), long(left % 1'000'000 * 1000)};
   }
-  if (::ppoll(fds.data(), fds.size(), next == UINT64_MAX ? nullptr : &timeout, &waitMask_) >= 0) return true;
+  if (::ppoll(fds.data(), fds.size(), next == UINT64_MAX ? nullptr : &timeout, &waitMask_) >= 0) {
+    // A stop signal that came while sockets were ready is still held.
+    sigset_t held;
+    ::sigpending(&held);
+    if (::sigismember(&held, SIGINT) == 1 || ::sigismember(&held, SIGTERM) == 1) gStop = 1;
+    return true;
+  }
   for (pollfd& p : fds) p.revents = 0;  // a signal: Run looks at gStop
   return errno == EINTR;
 }
@@ -266,11 +275,13 @@ void Server::DropQuiet(uint64_t now) {
   }
 }
 
-void Server::Refuse(int fd, const std::string& peer) {
+// The busy line to a client that gets no line; it is kept to read out what
+// it sends (see Refused) where there is room.
+void Server::Refuse(int fd, const std::string& peer, const std::string& why, bool linger) {
   ::send(fd, kBusy, std::strlen(kBusy), MSG_DONTWAIT | MSG_NOSIGNAL);
   ::shutdown(fd, SHUT_WR);
-  Log("refused " + peer + ": all lines are busy (" + std::to_string(options_.maxLines) + " in use)");
-  if (refused_.size() >= kMaxRefused) ::close(fd);
+  Log("refused " + peer + ": " + why);
+  if (!linger || refused_.size() >= kMaxRefused) ::close(fd);
   else refused_.push_back({fd, MonotonicMicros() + kRefusedLingerMicros});
 }
 
@@ -284,10 +295,24 @@ void Server::Discard(Refused& r) {
 void Server::Accept() {
   sockaddr_storage sa{};
   socklen_t len = sizeof sa;
-  const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  const auto accept = [&] {
+    return ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  };
+  const int fd = accept();
+  if (fd < 0 && (errno == EMFILE || errno == ENFILE) && spareFd_ >= 0) {
+    // No descriptor left: the spare makes room to tell the client so, which
+    // also takes it off the queue (left there, it would keep the listening
+    // socket ready and the loop spinning).
+    ::close(spareFd_);
+    if (const int last = accept(); last >= 0)
+      Refuse(last, Named(reinterpret_cast<sockaddr*>(&sa), len), "no file descriptor left for it", false);
+    spareFd_ = OpenSpare();
+    return;
+  }
   if (fd < 0) return;
   const std::string peer = Named(reinterpret_cast<sockaddr*>(&sa), len);
-  if (clients_.size() >= options_.maxLines) return Refuse(fd, peer);
+  if (clients_.size() >= options_.maxLines)
+    return Refuse(fd, peer, "all lines are busy (" + std::to_string(options_.maxLines) + " in use)", true);
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   auto c = std::make_unique<Client>();
