@@ -14,7 +14,8 @@ from PIL import Image
 
 SOURCE = os.environ["ZOLT206_SOURCE_DIR"]
 TESTS = os.environ["ZOLT206_TEST_BIN_DIR"]
-SCREENS = ["main-menu", "user-config", "bbs-dialer", "zoltgen-menu", "zolttool-menu"]
+SCREENS = ["main-menu", "user-config", "bbs-dialer", "zoltgen-menu", "zolttool-menu", "busy-signal",
+           "terminal-banner"]
 VGA = [(0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
        (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0x55, 0x00), (0xAA, 0xAA, 0xAA),
        (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
@@ -61,7 +62,9 @@ class Pictures(unittest.TestCase):
     def test_cells_show_the_colours_of_their_attributes(self):
         known = [("main-menu", "ZOLT206 Main Menu"), ("user-config", "1.  User ID"),
                  ("bbs-dialer", "Quiet Harbor BBS"), ("bbs-dialer", "+555-0142"),
-                 ("zoltgen-menu", "Generate a script"), ("zolttool-menu", "Convert 2.06")]
+                 ("zoltgen-menu", "Generate a script"), ("zolttool-menu", "Convert 2.06"),
+                 ("busy-signal", "Always Busy BBS"), ("busy-signal", "BUSY"),
+                 ("terminal-banner", "Quiet Harbor BBS"), ("terminal-banner", "What is your name?")]
         for name, text in known:
             dump, image = self.dump(name), self.picture(name)
             row, col = find(dump, text)
