@@ -325,9 +325,13 @@ def moments(lines, target, temp):
     return [(call, count) for call, count, _ in calls[start:end + 1]]
 
 
-def contents(folder, row):
-    with open(os.path.join(folder, row.target), "rb") as f:
+def read(path):
+    with open(path, "rb") as f:
         return f.read()
+
+
+def contents(folder, row):
+    return read(os.path.join(folder, row.target))
 
 
 def reference(top, row):
@@ -372,8 +376,7 @@ def main():
         make_configuration(defaults)
         world = os.path.join(top, "fast.toml")
         fast_world(world)
-        table = rows({name: open(os.path.join(defaults, name), "rb").read()
-                      for name in ("ZOLT206.CFG", "ZOLT206.CLR")}, world)
+        table = rows({name: read(os.path.join(defaults, name)) for name in ("ZOLT206.CFG", "ZOLT206.CLR")}, world)
         refs = [pool.submit(reference, top, row) for row in table]
         runs = []
         for row, ref in zip(table, refs):
