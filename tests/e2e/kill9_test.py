@@ -249,14 +249,22 @@ def ended(pid):
 
 def stop(s):
     """Ends the traced program of a session that went wrong, so that neither
-    it nor strace outlives the test."""
+    it nor strace outlives the test; returns what the program was doing (its
+    state and kernel wait channel, and the trace's last lines)."""
     try:
         with open("/proc/%d/task/%d/children" % (s.pid(), s.pid())) as f:
             children = f.read().split()
-    except FileNotFoundError:
-        return
+    except (FileNotFoundError, ProcessLookupError):
+        return "strace has ended"
+    states = []
     for child in children:
+        try:
+            with open("/proc/%s/stat" % child) as f, open("/proc/%s/wchan" % child) as g:
+                states.append("%s: state %s, waiting in %s" % (child, f.read().rsplit(")", 1)[1].split()[0], g.read()))
+        except (FileNotFoundError, ProcessLookupError):
+            pass
         os.kill(int(child), signal.SIGKILL)
+    return "; ".join(states)
 
 
 def run(folder, row, inject=None):
@@ -280,6 +288,11 @@ def run(folder, row, inject=None):
                 except Killed:
                     assert inject, row.name + ": the program died unkilled:\n" + s.capture()
                 until(lambda: ended(s.pid()), row.name + ": strace's end (the trace whole)", 20)
+            except AssertionError as e:
+                doing = stop(s)
+                with open(trace) as f:
+                    tail = f.read().splitlines()[-5:]
+                raise AssertionError("%s\nthe program: %s\nthe trace ends:\n%s" % (e, doing, "\n".join(tail))) from None
             except BaseException:
                 stop(s)
                 raise
