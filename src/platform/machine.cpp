@@ -27,7 +27,7 @@ void TicksOfDay(uint64_t microsOfDay, uint32_t& ticks, uint64_t& fraction) {
 
 Machine* g_currentMachine = nullptr;
 
-Machine::Machine(Backend& backend) : backend_(backend), memory_(new uint8_t[kMemorySize]()) {
+Machine::Machine(Backend& backend) : backend_(backend), memory_(static_cast<uint8_t*>(std::calloc(kMemorySize, 1))) {
   g_currentMachine = this;  // a new machine is the current one
   portDevice_.fill(kNoDevice);
   now_ = backend_.MonotonicMicros();

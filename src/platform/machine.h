@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -139,7 +140,12 @@ class Machine {
   uint8_t PitRead();
 
   Backend& backend_;
-  std::unique_ptr<uint8_t[]> memory_;
+  // Zeroed by the allocator (calloc): pages the programs never touch stay
+  // unmapped rather than being cleared one by one.
+  struct FreeMemory {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], FreeMemory> memory_;
   std::vector<std::unique_ptr<PortDevice>> devices_;
   static constexpr uint8_t kNoDevice = 0xFF;
   std::array<uint8_t, 0x400> portDevice_;  // ISA port -> index in devices_
