@@ -1,9 +1,10 @@
 // Which kind of line device a port name asks for.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "platform/linux/lines/internal.h"
@@ -30,15 +31,18 @@ constexpr Kind kKinds[] = {
 // The controlling terminal's device number, from field 7 of
 // /proc/self/stat (after the command name in parentheses); 0 when none.
 dev_t ControllingTerminal() {
-  std::ifstream file("/proc/self/stat");
-  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const size_t nameEnd = stat.rfind(')');
-  if (nameEnd == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(nameEnd + 1));
-  std::string state;
-  long parent = 0, group = 0, session = 0;
+  // Read with the C library: a C++ stream here would set up the whole C++
+  // locale at every start.
+  char stat[512];
+  const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const ssize_t n = read(fd, stat, sizeof stat - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  stat[n] = '\0';
+  const char* nameEnd = std::strrchr(stat, ')');
   unsigned long tty = 0;
-  if (!(fields >> state >> parent >> group >> session >> tty) || tty == 0) return 0;
+  if (!nameEnd || std::sscanf(nameEnd + 1, " %*s %*d %*d %*d %lu", &tty) != 1 || tty == 0) return 0;
   return makedev((tty >> 8) & 0xFFF, (tty & 0xFF) | ((tty >> 12) & 0xFFF00));
 }
 
