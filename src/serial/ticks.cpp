@@ -1,7 +1,5 @@
 #include "serial/ticks.h"
 
-#include <cmath>
-
 #include "platform/pc.h"
 #include "serial/multitasker.h"
 
@@ -52,7 +50,12 @@ uint32_t TicksElapsed() {
   return delta;
 }
 
-uint32_t TicksFor(double seconds) { return uint32_t(std::lround(seconds * 18.2)); }
+// To the nearest tick, halves away from zero as lround would: rounded by hand,
+// as it is all the programs would load the maths library for.
+uint32_t TicksFor(double seconds) {
+  const double ticks = seconds * 18.2;
+  return uint32_t(long(ticks < 0 ? ticks - 0.5 : ticks + 0.5));
+}
 
 bool DeadlineReached(uint32_t deadline, uint32_t startTicks) {
   return CurrentTicks >= deadline || CurrentTicks < startTicks;

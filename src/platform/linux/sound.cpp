@@ -1,7 +1,6 @@
 #include "platform/linux/sound.h"
 
 #include <atomic>
-#include <cmath>
 #include <thread>
 
 #ifdef ZOLT_HAVE_PULSE
@@ -112,7 +111,7 @@ class PcmSpeaker : public Speaker {
       for (int16_t& s : samples) {
         s = phase < 0.5 ? kLevel : int16_t(-kLevel);
         phase += double(hz) / kRate;
-        phase -= std::floor(phase);
+        phase -= int(phase);  // the fraction: phase is never negative
       }
       playing = true;
       if (pulse_.write(stream_, samples, sizeof samples, nullptr) < 0) break;
