@@ -1,9 +1,13 @@
 // A whole evening of dialing on the simulated PC against the simulated
 // world: Telenet, the City Dialer to CAPAL, then the BBS Dialer through ten
 // virtual minutes of busy BBSs and redials until one answers. Reports the
-// virtual time covered; the CPU time is what the benchmark measures.
+// virtual time covered and the CPU it took, on stderr (the line
+// scripts/bench shows).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <cstdio>
 #include <memory>
 
 #include "config/user_config.h"
@@ -64,13 +68,25 @@ double Evening() {
   return answered ? double(pc.Micros() - start) / 1e6 : -1;
 }
 
+double CpuSeconds() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 void BM_EveningOfDialing(benchmark::State& state) {
   double virtualSeconds = 0;
+  const double cpu0 = CpuSeconds();
   for (auto _ : state) virtualSeconds = Evening();
-  if (virtualSeconds < 0) state.SkipWithError("the evening did not end with an answer");
-  state.counters["virtual_s"] = virtualSeconds;
+  if (virtualSeconds < 0) {
+    state.SkipWithError("the evening did not end with an answer");
+    std::fprintf(stderr, "the evening did not end with an answer\n");
+    return;
+  }
+  std::fprintf(stderr, "an evening of %.1f virtual minutes of dialing: %.0f ms CPU\n", virtualSeconds / 60,
+               (CpuSeconds() - cpu0) * 1000 / double(state.iterations()));
 }
-BENCHMARK(BM_EveningOfDialing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EveningOfDialing)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

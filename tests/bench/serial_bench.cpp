@@ -1,8 +1,10 @@
-// The serial path measured: ANSI art through line device, UART, driver and
-// AnsiOut into video memory; a peer that floods faster than the program
-// reads while both honour XON/XOFF (bytes lost); the CPU an idle WaitFor
-// costs. "--once" runs the ANSI corpus through once and prints its size (for
-// counting instructions under callgrind).
+// The serial path measured: ANSI art over TCP through the Linux platform,
+// the UART, the driver and AnsiOut into video memory (CPU per MiB); a peer
+// that floods faster than the program reads while both honour XON/XOFF
+// (bytes lost); the CPU an idle WaitFor costs. Each prints its figure on
+// stderr (scripts/bench shows those lines, not the benchmark table).
+// "--once" runs the ANSI corpus through the simulated PC once and prints its
+// size (for counting instructions under callgrind).
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,12 +12,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/pc.h"
 #include "platform/sim/sim.h"
@@ -84,17 +89,6 @@ size_t CorpusOnce(bool empty = false) {
   return ShowUntil(count);
 }
 
-void BM_AnsiArtThroughTheDriver(benchmark::State& state) {
-  if (Corpus().empty()) {
-    state.SkipWithError("no ANSI art found (apt-get install ansilove)");
-    return;
-  }
-  size_t bytes = 0;
-  for (auto _ : state) bytes += CorpusOnce();
-  state.SetBytesProcessed(int64_t(bytes));
-}
-BENCHMARK(BM_AnsiArtThroughTheDriver)->Unit(benchmark::kMillisecond);
-
 // ---- The Linux platform over a loopback TCP peer ---------------------------------
 
 // One connection on 127.0.0.1; the peer runs in a thread.
@@ -159,37 +153,40 @@ double CpuSeconds() {
 }
 
 // The line's pace sets the time such a run takes, so what counts is the CPU
-// spent per MiB shown.
+// spent per MiB shown: the corpus three times, each timed on its own.
 void BM_AnsiArtOverTcp(benchmark::State& state) {
   if (Corpus().empty()) {
     state.SkipWithError("no ANSI art found (apt-get install ansilove)");
+    std::fprintf(stderr, "no ANSI art found (apt-get install ansilove): skipped\n");
     return;
   }
   std::string art;
   for (char c : Corpus())
     if (c != char(serial::kXon) && c != char(serial::kXoff)) art += c;
-  const int rounds = 2;
+  constexpr int kRounds = 3;
   LoopbackPeer peer;
   peer.Run([&](int fd, std::atomic<bool>&) {
-    for (int i = 0; i < rounds; ++i) (void)!::send(fd, art.data(), art.size(), MSG_NOSIGNAL);
+    for (int i = 0; i < kRounds; ++i) (void)!::send(fd, art.data(), art.size(), MSG_NOSIGNAL);
   });
   LinuxPc linux(peer.Address());
   if (!linux.host || !serial::OpenPort(1, 57600, 'N', 8, 1)) {
     state.SkipWithError("cannot open the loopback line");
+    std::fprintf(stderr, "cannot open the loopback line: skipped\n");
     return;
   }
-  size_t bytes = 0;
-  const double cpu0 = CpuSeconds();
+  std::vector<double> msPerMiB;
   for (auto _ : state) {
-    if (bytes / art.size() >= size_t(rounds)) break;
-    bytes += ShowUntil(art.size());
+    for (int i = 0; i < kRounds; ++i) {
+      const double cpu0 = CpuSeconds();
+      const size_t shown = ShowUntil(art.size());
+      msPerMiB.push_back((CpuSeconds() - cpu0) * 1000 / (double(shown) / (1 << 20)));
+    }
   }
-  const double msPerMiB = (CpuSeconds() - cpu0) * 1000 / (double(bytes) / (1 << 20));
-  state.counters["cpu_ms_per_MiB"] = msPerMiB;
-  std::printf("ANSI art over TCP at the line's pace (57600 bit/s): %.0f ms CPU per MiB (goal at most 400 ms)\n",
-              msPerMiB);
+  std::sort(msPerMiB.begin(), msPerMiB.end());
+  std::fprintf(stderr, "%zu bytes of ANSI art, %d times: %.0f ms CPU per MiB, median (goal at most 400 ms)\n",
+               art.size(), kRounds, msPerMiB[kRounds / 2]);
 }
-BENCHMARK(BM_AnsiArtOverTcp)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_AnsiArtOverTcp)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The peer sends a counting sequence as fast as a 57600 bit/s line carries
 // it and honours XON/XOFF; the program stops reading for a while (a menu),
@@ -247,8 +244,9 @@ void BM_FloodHonouringXonXoff(benchmark::State& state) {
       ++received;
     }
   }
-  state.counters["bytes_received"] = double(received);
-  state.counters["bytes_lost"] = double(lost);
+  std::fprintf(stderr, "a peer flooding at 57600 bit/s while the program reads nothing for 1.5 s, 3 times: "
+               "%llu bytes received, %llu lost (goal 0 lost)\n",
+               (unsigned long long)received, (unsigned long long)lost);
 }
 BENCHMARK(BM_FloodHonouringXonXoff)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -272,7 +270,7 @@ void BM_IdleWaitFor30Seconds(benchmark::State& state) {
     wall += std::chrono::duration<double>(Clock::now() - t0).count();
     cpu += CpuSeconds() - cpu0;
   }
-  state.counters["cpu_percent_of_a_core"] = 100.0 * cpu / wall;
+  std::fprintf(stderr, "a WaitFor of 30 s on a silent line: %.4f %% of a core\n", 100.0 * cpu / wall);
 }
 BENCHMARK(BM_IdleWaitFor30Seconds)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
