@@ -8,10 +8,11 @@ read every millisecond or so without starting a tmux client each time.
 """
 
 import os
-import select
+import queue
 import shlex
 import subprocess
 import tempfile
+import threading
 import time
 
 CONFIG = "set -g status off\nset -g remain-on-exit on\nset -g default-terminal tmux-256color\n"
@@ -32,8 +33,12 @@ class Pane:
         subprocess.run(self.args + ["new-session", "-d", "-s", "main", "-x", "80", "-y", "25",
                                     "-c", cwd, *pane_env, "exec sleep 1000"], env=self.env, check=True)
         self.client = subprocess.Popen(self.args + ["-C", "attach", "-t", "main"], env=self.env,
-                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
-        self.pending = b""
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        # tmux's output is read all the time, so that the pane's output never
+        # waits on this script; command replies go to the queue.
+        self.replies = queue.Queue()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
         self._reply()  # to the attach itself
         self.command("refresh-client -C 80,25")
 
@@ -42,30 +47,36 @@ class Pane:
 
     def __exit__(self, *exc):
         subprocess.run(self.args + ["kill-server"], env=self.env, capture_output=True)
+        self.client.stdin.close()
         self.client.wait()
+        self.reader.join()
         for name in os.listdir(self.folder):
             os.unlink(os.path.join(self.folder, name))
         os.rmdir(self.folder)
 
-    def _line(self):
-        while b"\n" not in self.pending:
-            if not select.select([self.client.stdout], [], [], 10)[0]:
-                raise TimeoutError("tmux did not answer")
-            self.pending += os.read(self.client.stdout.fileno(), 65536)
-        line, self.pending = self.pending.split(b"\n", 1)
-        return line
+    def _read(self):
+        """Puts each reply (between %begin and %end) on the queue as a list
+        of lines; notifications such as %output are dropped."""
+        reply = None
+        for line in self.client.stdout:
+            if line.startswith(b"%begin"):
+                reply = []
+            elif line.startswith((b"%end", b"%error")) and reply is not None:
+                self.replies.put(reply)
+                reply = None
+            elif reply is not None:
+                reply.append(line.rstrip(b"\n").decode(errors="replace"))
 
     def _reply(self):
-        while not self._line().startswith(b"%begin"):
-            pass  # notifications: %output and the like
-        lines = []
-        while not (line := self._line()).startswith((b"%end", b"%error")):
-            lines.append(line.decode(errors="replace"))
-        return lines
+        try:
+            return self.replies.get(timeout=10)
+        except queue.Empty:
+            raise TimeoutError("tmux did not answer") from None
 
     def command(self, line):
         """A tmux command; its output lines."""
         self.client.stdin.write(line.encode() + b"\n")
+        self.client.stdin.flush()
         return self._reply()
 
     def screen(self):
