@@ -1,6 +1,7 @@
 // pcpsim: the simulated PC Pursuit world (the caller's modem, Telenet, PC
 // Pursuit, the cities' outdial modems and their BBSs) served over RFC 2217,
 // one telephone line per client.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -84,15 +85,18 @@ int Usage(const std::string& problem) {
 struct NumberOption {
   std::string_view name;
   double min, max;
+  bool whole;
 };
-constexpr NumberOption kNumbers[] = {{"--max-lines", 1, 1000}, {"--quiet-limit", 0, 1e9}, {"--lifetime", 0, 1e9}};
+constexpr NumberOption kNumbers[] = {
+    {"--max-lines", 1, 1000, true}, {"--quiet-limit", 0, 1e9, false}, {"--lifetime", 0, 1e9, false}};
 
 // value as the number option arg takes; false when it is not one.
 bool Number(std::string_view arg, const std::string& value, double& out) {
   char* end = nullptr;
   out = std::strtod(value.c_str(), &end);
   for (const NumberOption& o : kNumbers)
-    if (o.name == arg) return !value.empty() && *end == '\0' && out >= o.min && out <= o.max;
+    if (o.name == arg)
+      return !value.empty() && *end == '\0' && out >= o.min && out <= o.max && (!o.whole || out == std::floor(out));
   return false;
 }
 
@@ -100,7 +104,7 @@ int BadValue(std::string_view arg, const std::string& value) {
   std::string problem = "bad value for " + std::string(arg) + ": " + value;
   for (const NumberOption& o : kNumbers) {
     char range[64];
-    std::snprintf(range, sizeof range, " (a number from %.10g to %.10g)", o.min, o.max);
+    std::snprintf(range, sizeof range, " (a %snumber from %.10g to %.10g)", o.whole ? "whole " : "", o.min, o.max);
     if (o.name == arg) problem += range;
   }
   return Usage(problem);

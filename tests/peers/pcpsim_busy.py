@@ -35,8 +35,9 @@ def read_to_end(sock):
 
 
 BAD_VALUES = [  # arguments, what pcpsim says
-    (["--max-lines", "0"], "bad value for --max-lines: 0 (a number from 1 to 1000)"),
-    (["--max-lines", "1e30"], "bad value for --max-lines: 1e30 (a number from 1 to 1000)"),
+    (["--max-lines", "0"], "bad value for --max-lines: 0 (a whole number from 1 to 1000)"),
+    (["--max-lines", "1e30"], "bad value for --max-lines: 1e30 (a whole number from 1 to 1000)"),
+    (["--max-lines", "2.5"], "bad value for --max-lines: 2.5 (a whole number from 1 to 1000)"),
     (["--quiet-limit", "-1"], "bad value for --quiet-limit: -1 (a number from 0 to 1000000000)"),
     (["--quiet-limit", "inf"], "bad value for --quiet-limit: inf (a number from 0 to 1000000000)"),
     (["--quiet-limit", "2s"], "bad value for --quiet-limit: 2s (a number from 0 to 1000000000)"),
