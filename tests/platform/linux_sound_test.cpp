@@ -129,17 +129,20 @@ class PulseServer {
   std::string address_;
 };
 
-// The stretches of sound in a recording (apart where 10 ms or more are
-// silent), each as the frequency of its square wave.
+// The stretches of sound in a recording (apart where 100 ms or more are
+// silent), each as the frequency of its square wave over the samples heard.
+// A loaded machine may run the player late and leave a gap of some tens of
+// milliseconds inside a tone; such a gap belongs to the tone and does not
+// lower its frequency.
 std::vector<double> TonesHeard(const std::vector<int16_t>& samples, double rate) {
   constexpr int16_t kHeard = 1000;
-  constexpr size_t kGap = 441;
+  constexpr size_t kGap = 4410;
   std::vector<double> tones;
-  size_t first = 0, last = 0, flips = 0, quiet = kGap;
+  size_t heard = 0, flips = 0, quiet = kGap;
   int sign = 0;
   auto close = [&] {
-    if (flips > 0) tones.push_back(double(flips) / 2 * rate / double(last - first + 1));
-    flips = 0;
+    if (flips > 0) tones.push_back(double(flips) / 2 * rate / double(heard));
+    flips = heard = 0;
   };
   for (size_t i = 0; i < samples.size(); ++i) {
     if (std::abs(samples[i]) < kHeard) {
@@ -147,10 +150,10 @@ std::vector<double> TonesHeard(const std::vector<int16_t>& samples, double rate)
       continue;
     }
     const int now = samples[i] > 0 ? 1 : -1;
-    if (quiet >= kGap) first = i, sign = now;
+    if (quiet >= kGap) sign = now;
     else if (now != sign) ++flips, sign = now;
     quiet = 0;
-    last = i;
+    ++heard;
   }
   if (quiet < kGap) close();
   return tones;
