@@ -27,6 +27,9 @@ class Backend {
 
   // Monotonic microseconds (the 8253's input and idle pacing).
   virtual uint64_t MonotonicMicros() = 0;
+  // The time a safe point goes by: MonotonicMicros, or a reading of it a few
+  // safe points old where a reading costs more than the safe point itself.
+  virtual uint64_t SafePointMicros() { return MonotonicMicros(); }
   // Local date and time of day.
   virtual LocalTime Now() = 0;
 

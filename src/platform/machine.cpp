@@ -107,14 +107,21 @@ void Machine::RefreshClock() {
 
 // ---- Safe points -----------------------------------------------------------
 
+// Most safe points find nothing due, no request up and no poll to count:
+// they end after the clock.
 void Machine::RunSafePoint(bool emptyPoll) {
+  now_ = backend_.SafePointMicros();
+  if (now_ < due_ && !emptyPoll && !haltDue_ && !(requests_ && interruptsEnabled_)) return;
+  RunDueWork(emptyPoll);
+}
+
+void Machine::RunDueWork(bool emptyPoll) {
   inSafePoint_ = true;
   // Cleared however the safe point is left (the simulation's Idle may throw).
   struct Leave {
     bool& flag;
     ~Leave() { flag = false; }
   } leave{inSafePoint_};
-  now_ = backend_.MonotonicMicros();
   if (now_ >= due_) Service();
   if (emptyPoll) PullKeys();
   if (requests_ && interruptsEnabled_) DeliverInterrupts();

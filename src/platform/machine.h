@@ -114,6 +114,7 @@ class Machine {
  private:
   void InitBiosDataArea();
   void RunSafePoint(bool emptyPoll);
+  void RunDueWork(bool emptyPoll);
   void RefreshClock();
   void Service();
   void PullKeys();

@@ -35,10 +35,10 @@ constexpr size_t kChunk = 256;           // bytes taken from the line device at 
 constexpr size_t kTxRoom = 256;          // bytes the transmitter holds before it is busy
 constexpr uint64_t kTxRetryMicros = 1000;
 // An idle machine waiting for the next character sleeps at least this long
-// and then takes what came meanwhile: a few hundred wake-ups a second at
+// and then takes what came meanwhile: fifty wake-ups a second at
 // most, whatever the line's speed. A line's descriptor, too, wakes it no
 // sooner than this after the last bytes read from it.
-constexpr uint64_t kRxBatchMicros = 4000;
+constexpr uint64_t kRxBatchMicros = 20'000;
 // Characters that may come at once after a pause: at least 16, and what two
 // batches' time carries, so that waking in batches keeps the line's pace.
 constexpr uint64_t kRxCreditChars = 16;
@@ -93,12 +93,14 @@ class Uart final : public PortDevice {
   [[gnu::always_inline]] bool Ready() {
     return state_ == State::Open || (state_ == State::Unopened && Open());
   }
-  bool Open();
+  [[gnu::noinline]] bool Open();
   uint8_t Pending() const;
   void UpdateRequest() { SetRequest((mcr_ & kMcrOut2) && Pending() != kIirNone); }
-  uint8_t ReadRbr();
+  // Out of line, so that reading the other registers costs a few
+  // instructions.
+  [[gnu::noinline]] uint8_t ReadRbr();
   uint8_t ReadIir();
-  uint8_t ReadMsr();
+  [[gnu::noinline]] uint8_t ReadMsr();
   void Transmit(uint8_t byte);
   void SetIer(uint8_t value);
   void SetLatch(uint8_t& latch, uint8_t value) {

@@ -119,6 +119,31 @@ TEST(LinuxIdle, ALineDescriptorEndsTheSleep) {
   close(fds[1]);
 }
 
+// A frame is painted at once when the program is about to wait long (for a
+// key, a quiet line); before a short sleep (the line's next bytes) it waits
+// for the frame rate, so a stream is painted a frame at a time.
+TEST(LinuxIdle, AFrameWaitsForTheFrameRateUnlessTheSleepIsLong) {
+  Pty pty(80, 25);
+  auto backend = ScreenBackend(pty);
+  pc::Machine machine(*backend);
+  int byte[2];
+  ASSERT_EQ(pipe(byte), 0);
+  ASSERT_EQ(write(byte[1], "x", 1), 1);  // a descriptor that ends the long sleep at once
+  backend->Present(machine, true);
+  backend->Idle(0, {});
+  pc::PokeB(0xB800, 0, 0xDB);  // █
+  backend->Present(machine, true);
+  backend->Idle(UINT64_MAX, {byte[0]});
+  pc::PokeB(0xB800, 2, 0xB0);  // ░
+  backend->Present(machine, true);
+  backend->Idle(1000, {});
+  const std::string out = pty.Output();
+  EXPECT_NE(out.find("█"), std::string::npos);
+  EXPECT_EQ(out.find("░"), std::string::npos);
+  close(byte[0]);
+  close(byte[1]);
+}
+
 TEST(LinuxKeysOnATerminal, EscapeSequencesAndTypedText) {
   Pty pty(80, 25);
   auto backend = ScreenBackend(pty);

@@ -5,6 +5,8 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "linux_pty.h"
@@ -77,6 +79,36 @@ TEST_F(LinuxPresenter, RepaintsOnlyChangedCells) {
   const std::string out = pty.Output();
   EXPECT_NE(out.find("┌─┐"), std::string::npos);
   EXPECT_LT(out.size(), 80u);
+}
+
+// Rows moved up (text scrolling in terminal mode) are scrolled on the
+// terminal: only the rows that came in are drawn.
+TEST_F(LinuxPresenter, ScrolledRowsMoveOnTheTerminal) {
+  for (int row = 0; row < 25; ++row) Put(row, 0, "Row " + std::to_string(row) + " \xDB\xB1", uint8_t(0x10 + row % 7));
+  presenter->Draw(frame);
+  pty.Output();
+  std::memmove(cells.data(), cells.data() + 2 * 160, 23 * 160);  // up two rows
+  for (int row = 23; row < 25; ++row) {
+    Put(row, 0, std::string(80, ' '), 0x07);
+    Put(row, 0, "New " + std::to_string(row), 0x1E);
+  }
+  EXPECT_EQ(presenter->Draw(frame), 2 * 80);
+  const std::string out = pty.Output();
+  EXPECT_NE(out.find("\x1b[1;25r"), std::string::npos);  // the screen's rows as the scroll region
+  EXPECT_NE(out.find("New 23"), std::string::npos);
+  EXPECT_NE(out.find("New 24"), std::string::npos);
+  EXPECT_EQ(out.find("Row "), std::string::npos);  // nothing that moved is drawn again
+}
+
+// A change of colour alone sends that colour, not the whole rendition.
+TEST_F(LinuxPresenter, RenditionChangesOnlyWhatDiffers) {
+  presenter->Draw(frame);
+  pty.Output();
+  Put(5, 0, "ab", 0x1E);  // yellow on blue
+  Put(5, 2, "c", 0x1C);   // light red on blue
+  presenter->Draw(frame);
+  const std::string out = pty.Output();
+  EXPECT_NE(out.find("ab\x1b[91mc"), std::string::npos) << out;
 }
 
 TEST_F(LinuxPresenter, CursorFollowsTheBiosShape) {

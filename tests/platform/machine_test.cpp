@@ -124,6 +124,21 @@ TEST(Machine, WaitingForAKeyThatNeverComesStalls) {
   EXPECT_EQ(pc::ReadKey(), 'k');
 }
 
+// Polling for keys with nothing else to do sleeps; a loop that also ends a
+// section with interrupts off each time round (it takes a byte from its
+// receive ring) has work in hand and does not sleep, however many polls.
+TEST(Machine, OnlyAnIdlePollingLoopSleeps) {
+  sim::Pc sim;
+  for (int i = 0; i < 100; ++i) {
+    pc::DisableInterrupts();
+    pc::EnableInterrupts();
+    EXPECT_FALSE(pc::KeyPressed());
+  }
+  EXPECT_EQ(sim.Micros(), 0u);
+  for (int i = 0; i < 100; ++i) EXPECT_FALSE(pc::KeyPressed());
+  EXPECT_GT(sim.Micros(), 0u);
+}
+
 TEST(Machine, ScriptedPauseHoldsTheNextKey) {
   sim::Pc sim;
   sim.Pause(2000);

@@ -35,6 +35,9 @@ std::unique_ptr<LinuxBackend> LinuxBackend::Create(BackendSetup setup, std::stri
     if (!b->presenter_) return nullptr;
   }
   SetRestoreSequence(b->presenter_ ? b->presenter_->RestoreSequence() : "");
+  // The first frame comes a frame's time after the start, or as soon as the
+  // program waits: the first screen it draws, not the blank one before it.
+  b->lastPaint_ = b->MonotonicMicros();
   return b;
 }
 
@@ -45,6 +48,12 @@ uint64_t LinuxBackend::MonotonicMicros() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   lastMonotonic_ = uint64_t(ts.tv_sec) * 1'000'000u + uint64_t(ts.tv_nsec) / 1000u;
   return lastMonotonic_;
+}
+
+uint64_t LinuxBackend::SafePointMicros() {
+  if (++safePointsSinceClock_ < kSafePointsPerClockRead) return lastMonotonic_;
+  safePointsSinceClock_ = 0;
+  return MonotonicMicros();
 }
 
 // Asked at every safe point: the local calendar is worked out once a second.
@@ -102,9 +111,12 @@ void LinuxBackend::Paint(const Machine& machine) {
   presenter_->Draw(FrameOf(machine));
 }
 
+// A frame at most every kFrameMicros while the program runs. One that is
+// about to wait (force) is painted by Idle, which knows for how long.
 void LinuxBackend::Present(const Machine& machine, bool force) {
+  (void)force;
   if (!presenter_ || childRunning_) return;
-  if (force || MonotonicMicros() - lastPaint_ >= kFrameMicros) Paint(machine);
+  if (MonotonicMicros() - lastPaint_ >= kFrameMicros) Paint(machine);
   else unpainted_ = &machine;
 }
 
@@ -112,8 +124,14 @@ void LinuxBackend::Present(const Machine& machine, bool force) {
 
 // Sleeps in ppoll() with the signals that ask the program to end let in only
 // there, so that one arriving just before the sleep ends it too.
+// A frame waiting is painted before a sleep when its time has come or when
+// the sleep is long (the program waits for a key, the line is quiet); a short
+// one (the line's next bytes) leaves it to a later wake-up, so that a
+// steady stream is painted at the frame rate.
 void LinuxBackend::Idle(uint64_t maxMicros, const std::vector<int>& fds) {
-  if (unpainted_ && !childRunning_) Paint(*unpainted_);
+  if (unpainted_ && !childRunning_ &&
+      (maxMicros >= kFrameMicros || MonotonicMicros() - lastPaint_ >= kFrameMicros))
+    Paint(*unpainted_);
   if (maxMicros == 0) return;
   std::vector<pollfd> polled;
   const bool watchTerminal = presenter_ && !childRunning_ && keys_.size() < kMaxPendingKeys;
@@ -127,15 +145,19 @@ void LinuxBackend::Idle(uint64_t maxMicros, const std::vector<int>& fds) {
   const int n = HaltSignalWaiting() ? -1
                 : ppoll(polled.data(), polled.size(), maxMicros == UINT64_MAX ? nullptr : &timeout, &before);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  safePointsSinceClock_ = kSafePointsPerClockRead;  // time has passed
   ++idleStats_.sleeps;
   idleStats_.longestMicros = std::max(idleStats_.longestMicros, maxMicros);
+  // The terminal had nothing to read: the keys need no look for a while.
+  const bool keyWaiting = watchTerminal && n > 0 && polled[0].revents;
+  if (watchTerminal && n >= 0 && !keyWaiting) lastKeyRead_ = MonotonicMicros();
   if (n == 0) {
     ++idleStats_.wokenByTimeout;
     return;
   }
   ++idleStats_.wokenByInput;
   // A signal (a new terminal size) or the terminal: read the keys at once.
-  if (n < 0 || (watchTerminal && polled[0].revents)) inputReady_ = true;
+  if (n < 0 || keyWaiting) inputReady_ = true;
 }
 
 // ---- Lines, files, programs ---------------------------------------------------------

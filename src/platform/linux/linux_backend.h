@@ -38,16 +38,20 @@ struct IdleStats {
 
 class LinuxBackend : public Backend {
  public:
-  static constexpr uint64_t kFrameMicros = 4000;    // at most one frame per 4 ms
+  static constexpr uint64_t kFrameMicros = 40'000;  // at most 25 frames a second
   static constexpr uint64_t kKeyPollMicros = 1000;  // the terminal is read at most once a ms
   static constexpr size_t kMaxPendingKeys = 32;
   static constexpr uint64_t kLinePollMicros = 1000;  // a silent line is read at most once a ms
+  // Safe points come every few hundred instructions; the clock is read at
+  // one in this many (and at the first after a sleep).
+  static constexpr int kSafePointsPerClockRead = 16;
 
   // Returns nullptr and an explanation when the terminal cannot be used.
   static std::unique_ptr<LinuxBackend> Create(BackendSetup setup, std::string& error);
   ~LinuxBackend() override;
 
   uint64_t MonotonicMicros() override;
+  uint64_t SafePointMicros() override;
   LocalTime Now() override;
   std::optional<uint16_t> PollKey() override;
   uint8_t InitialVideoMode() override;
@@ -92,6 +96,7 @@ class LinuxBackend : public Backend {
   bool inputReady_ = true;
   uint64_t lastKeyRead_ = 0, lastPaint_ = 0;
   uint64_t lastMonotonic_ = 0;  // the latest MonotonicMicros reading
+  int safePointsSinceClock_ = kSafePointsPerClockRead;
   time_t nowSecond_ = -1;     // the second now_ and secondMicros_ belong to
   LocalTime now_;
   uint64_t secondMicros_ = 0;  // that second's start, in microseconds of the day

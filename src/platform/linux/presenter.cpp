@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "codec/cp437.h"
 #include "platform/machine.h"
 
 namespace pc::host {
@@ -16,22 +15,6 @@ namespace {
 constexpr uint32_t kUnknown = 0xFFFFFFFF;
 constexpr int kEscDelayMs = 25;
 constexpr int kMaxRows = 50, kMaxCols = 132;
-
-// Colour pairs for every PC foreground on every PC background.
-void InitPairs(const Palette& p) {
-  const bool bright = HasBrightColours(p);
-  if (!bright) assume_default_colors(COLOR_BLACK, COLOR_BLACK);  // pair 0: black on black
-  for (int bg = 0; bg < 8; ++bg)
-    for (int fg = 0; fg < (bright ? 16 : 8); ++fg) {
-      const short pair = PairFor(fg, bg, p);
-      if (pair != 0) init_pair(pair, short(TerminalColour(fg)), short(TerminalColour(bg)));
-    }
-}
-
-std::string TerminfoString(const char* name) {
-  const char* s = tigetstr(name);
-  return s && s != reinterpret_cast<const char*>(-1) ? std::string(s) : std::string();
-}
 
 // BIOS cursor shape: 0x2000 hides it; a tall cursor (insert mode) is a block.
 int CursorVisibility(uint16_t shape) {
@@ -68,6 +51,7 @@ std::unique_ptr<Presenter> Presenter::Open(FILE* out, FILE* in, const char* type
     return nullptr;
   }
   p->in_ = in;
+  p->outFd_ = fileno(out);
   p->Setup();
   return p;
 }
@@ -88,8 +72,11 @@ void Presenter::Setup() {
     start_color();
     colours_.colours = COLORS;
     colours_.pairs = COLOR_PAIRS;
-    InitPairs(colours_);
   }
+  // ncurses's own picture of the screen is never drawn: the first key read
+  // would otherwise paint it, a write a row, before the first frame.
+  untouchwin(stdscr);
+  output_.Load(colours_, LINES, COLS);
   restoreSequence_ = TerminfoString("sgr0") + TerminfoString("cnorm") + TerminfoString("rmkx") +
                      TerminfoString("rmcup");
 }
@@ -104,20 +91,10 @@ KeyEvent Presenter::ReadEvent() {
   wint_t ch = 0;
   const int r = wget_wch(stdscr, &ch);
   if (r == ERR) return {};
+  // ncurses's own picture of the screen is never drawn: a new size leaves
+  // it untouched, so that the next key read paints nothing over the frame.
+  if (r == KEY_CODE_YES && ch == KEY_RESIZE) untouchwin(stdscr);
   return {r == KEY_CODE_YES ? KeyEvent::Code : KeyEvent::Char, uint32_t(ch)};
-}
-
-void Presenter::PutCell(int row, int col, uint16_t cell, const Palette& palette) {
-  const CellStyle s = StyleFor(uint8_t(cell >> 8), palette);
-  const wchar_t glyph[2] = {s.blank ? L' ' : wchar_t(codec::kCp437[cell & 0xFF]), 0};
-  attr_t attrs = A_NORMAL;
-  if (s.bold) attrs |= A_BOLD;
-  if (s.blink) attrs |= A_BLINK;
-  if (s.reverse) attrs |= A_REVERSE;
-  if (s.underline) attrs |= A_UNDERLINE;
-  cchar_t cc;
-  setcchar(&cc, glyph, attrs, s.pair, nullptr);
-  mvwadd_wch(stdscr, row, col, &cc);
 }
 
 void Presenter::ShowEnlargeRequest() {
@@ -125,26 +102,63 @@ void Presenter::ShowEnlargeRequest() {
   tooSmall_ = true;
   repaintAll_ = false;
   shadow_.clear();
-  wattrset(stdscr, colours_.colour ? COLOR_PAIR(PairFor(7, 0, colours_)) : A_NORMAL);
-  werase(stdscr);
-  mvwaddstr(stdscr, 0, 0, kEnlargeRequest);
-  wattrset(stdscr, A_NORMAL);
-  curs_set(0);
-  cursorVisibility_ = 0;
-  wrefresh(stdscr);
+  output_.Resize(LINES, COLS);
+  output_.Clear();
+  output_.MoveTo(0, 0);
+  output_.Text(kEnlargeRequest);
+  output_.Flush(outFd_);
+  SetCursorVisibility(0);
 }
 
+void Presenter::SetCursorVisibility(int visibility) {
+  if (visibility == cursorVisibility_) return;
+  curs_set(visibility);
+  cursorVisibility_ = visibility;
+}
+
+// The hardware cursor ends the frame where the BIOS has it.
 void Presenter::PlaceCursor(const Frame& f, bool cellsChanged) {
   const bool inside = f.cursorRow < f.rows && f.cursorCol < f.cols;
-  const int visibility = inside ? CursorVisibility(f.cursorShape) : 0;
   const bool moved = f.cursorRow != cursorRow_ || f.cursorCol != cursorCol_;
-  if (!cellsChanged && !moved && visibility == cursorVisibility_) return;
-  if (visibility != cursorVisibility_) curs_set(visibility);
-  cursorVisibility_ = visibility;
   cursorRow_ = f.cursorRow;
   cursorCol_ = f.cursorCol;
-  if (inside) wmove(stdscr, f.cursorRow, f.cursorCol);
-  wrefresh(stdscr);
+  if (inside && (cellsChanged || moved)) output_.MoveTo(f.cursorRow, f.cursorCol);
+  output_.Flush(outFd_);
+  SetCursorVisibility(inside ? CursorVisibility(f.cursorShape) : 0);
+}
+
+bool Presenter::RowShown(const Frame& f, int frameRow, int shadowRow) const {
+  const uint8_t* cells = f.cells + size_t(frameRow) * f.cols * 2;
+  const uint32_t* shown = &shadow_[size_t(shadowRow) * f.cols];
+  for (int c = 0; c < f.cols; ++c)
+    if (shown[c] != uint32_t(cells[2 * c] | (cells[2 * c + 1] << 8))) return false;
+  return true;
+}
+
+// How many rows the screen moved up since the last frame: the shift under
+// which the most rows of the frame are rows the terminal shows lower down,
+// when that beats leaving the rows where they are by more than one row.
+int Presenter::RowsScrolled(const Frame& f) const {
+  const auto same = [&](int k) {
+    int n = 0;
+    for (int r = 0; r + k < f.rows; ++r) n += RowShown(f, r, r + k);
+    return n;
+  };
+  const int still = same(0);
+  if (still >= f.rows - 1) return 0;
+  int best = 0, bestSame = still + 1;
+  for (int k = 1; k < f.rows && f.rows - k > bestSame; ++k)
+    if (const int n = same(k); n > bestSame) best = k, bestSame = n;
+  return best;
+}
+
+// Moves the rows on the terminal (a scroll of the screen's rows) and in the
+// shadow; the rows that come in at the bottom are drawn as changed cells.
+void Presenter::Scroll(const Frame& f, int rows) {
+  if (!output_.ScrollUp(f.rows, rows)) return;
+  const auto cols = long(f.cols);
+  std::copy(shadow_.begin() + rows * cols, shadow_.end(), shadow_.begin());
+  std::fill(shadow_.end() - rows * cols, shadow_.end(), kUnknown);
 }
 
 int Presenter::Draw(const Frame& f) {
@@ -160,38 +174,49 @@ int Presenter::Draw(const Frame& f) {
     shadow_.assign(count, kUnknown);
     shadowCols_ = f.cols;
     shadowMono_ = f.mono;
-    wattrset(stdscr, A_NORMAL);
-    werase(stdscr);
-    clearok(curscr, TRUE);
+    output_.Resize(LINES, COLS);
+    output_.Clear();
     repaintAll_ = tooSmall_ = false;
-    cursorVisibility_ = -1;
+  } else if (const int rows = RowsScrolled(f)) {
+    Scroll(f, rows);
   }
-  Palette palette = colours_;
-  palette.colour = colours_.colour && !f.mono;
   int drawn = 0;
   for (size_t i = 0; i < count; ++i) {
     const uint16_t cell = uint16_t(f.cells[2 * i] | (f.cells[2 * i + 1] << 8));
     if (shadow_[i] == cell) continue;
     shadow_[i] = cell;
-    PutCell(int(i / f.cols), int(i % f.cols), cell, palette);
+    output_.Cell(int(i / f.cols), int(i % f.cols), cell, f.mono);
     ++drawn;
   }
   PlaceCursor(f, drawn > 0);
   return drawn;
 }
 
+// ncurses last placed the cursor at the top left (its own picture of the
+// screen is never drawn after the first refresh): the cursor goes back there
+// before ncurses gives the terminal back from that position.
+void Presenter::LeaveTerminal() {
+  output_.Home();
+  output_.Flush(outFd_);
+  endwin();
+}
+
 void Presenter::Suspend() {
   if (!screen_) return;
   set_term(screen_);
-  endwin();
+  LeaveTerminal();
   repaintAll_ = true;
 }
 
+// The first refresh after endwin takes the terminal again (alternate screen,
+// keypad); the next Draw paints everything.
 void Presenter::Resume() {
   if (!screen_) return;
   set_term(screen_);
   reset_prog_mode();
+  wrefresh(stdscr);
   repaintAll_ = true;
+  cursorVisibility_ = -1;
 }
 
 void Presenter::Bell() {
@@ -203,9 +228,8 @@ void Presenter::Bell() {
 void Presenter::Close() {
   if (!screen_) return;
   set_term(screen_);
-  wattrset(stdscr, A_NORMAL);
   curs_set(1);
-  endwin();
+  LeaveTerminal();
   delscreen(screen_);
   screen_ = nullptr;
 }

@@ -1,5 +1,7 @@
-// The screen presenter: draws the emulated text screen on the real terminal
-// with ncursesw, repainting only the cells that changed since the last frame.
+// The screen presenter: draws the emulated text screen on the real terminal,
+// which ncursesw sets up and reads keys from. A frame draws only the cells
+// that changed since the last one (rows that moved up are scrolled on the
+// terminal) and goes out in one write.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "platform/linux/colors.h"
+#include "platform/linux/frame_output.h"
 #include "platform/linux/keys.h"
 
 struct screen;  // ncurses' SCREEN
@@ -67,13 +70,19 @@ class Presenter {
  private:
   Presenter() = default;
   void Setup();
-  void PutCell(int row, int col, uint16_t cell, const Palette& palette);
   void ShowEnlargeRequest();
+  void SetCursorVisibility(int visibility);
+  void LeaveTerminal();
   void PlaceCursor(const Frame& frame, bool cellsChanged);
+  bool RowShown(const Frame& frame, int frameRow, int shadowRow) const;
+  int RowsScrolled(const Frame& frame) const;
+  void Scroll(const Frame& frame, int rows);
 
   screen* screen_ = nullptr;
   FILE* in_ = nullptr;
+  int outFd_ = -1;
   Palette colours_;
+  FrameOutput output_;
   std::vector<uint32_t> shadow_;  // what the terminal shows; kUnknown = must draw
   int shadowCols_ = 0;
   bool repaintAll_ = true, tooSmall_ = false, shadowMono_ = false;
