@@ -53,6 +53,9 @@ class Backend {
 
   // The line device of COM1..COM4, or nullptr when there is none.
   virtual std::unique_ptr<LineDevice> OpenLine(int com) = 0;
+  // The device of COM1..COM4 stopped working while it was open, for this
+  // reason; told to the user when the program has ended.
+  virtual void LineLost(int com, const std::string& why) { (void)com; (void)why; }
 
   // The folder that DOS's current directory maps to, and the one the root of
   // every drive maps to.

@@ -42,6 +42,9 @@ class LineDevice {
   // The speed and format the line had when the device was opened, when the
   // device can tell (a serial port keeps them from the program before).
   virtual bool CurrentSettings(LineSettings& settings) { (void)settings; return false; }
+  // Why the device stopped working while it was open (the server went away,
+  // the connection was reset); empty while it works.
+  virtual std::string Lost() const { return {}; }
 };
 
 // Opens the device a port name maps to on Linux: a tty path,

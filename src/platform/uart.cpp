@@ -369,6 +369,7 @@ void Uart::Shutdown() {
   if (state_ != State::Open) return;
   Flush();
   device_->Release(mcr_ & kMcrDtr);
+  if (const std::string lost = device_->Lost(); !lost.empty()) machine_.backend().LineLost(com_, lost);
   device_.reset();
   state_ = State::Unopened;
   SetRequest(false);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "peer.h"
 #include "platform/line.h"
@@ -112,6 +113,7 @@ TEST(TcpPeer, RawStreamWithCarrierWhileConnected) {
   }));
   Send(*line, "lost");
   EXPECT_EQ(line->Fd(), -1);
+  EXPECT_EQ(line->Lost(), "the line was lost: the server closed the connection");
 }
 
 // ser2net 4 serving one end of a socat pty pair over RFC 2217.
@@ -240,6 +242,58 @@ TEST_F(Pyserial, DataBothWays) {
   EXPECT_TRUE(ServerSays("data 4154ff0d"));
   server_->WriteLine("send 4f4bff0d0a");
   EXPECT_EQ(ReadLine(*line_, 5), "OK\xFF\r\n");
+}
+
+// The server vanishes mid-session, closing the connection or resetting it:
+// carrier drops, the device stops watching its descriptor, what is sent is
+// swallowed, the line is given back, and the device tells why.
+struct Vanishing {
+  const char* how;
+  const char* why;
+};
+void PrintTo(const Vanishing& v, std::ostream* os) { *os << v.how; }
+
+class PyserialGone : public Pyserial, public ::testing::WithParamInterface<Vanishing> {};
+
+TEST_P(PyserialGone, CarrierDropsAndTheDeviceTellsWhy) {
+  server_->WriteLine("cd 1");
+  ASSERT_TRUE(CarrierBecomes(true));
+  EXPECT_EQ(line_->Lost(), "");
+  server_->WriteLine(GetParam().how);
+  EXPECT_TRUE(Eventually([&] {
+    ReadLine(*line_, 0, 0);
+    return line_->Fd() < 0;
+  }));
+  EXPECT_FALSE(line_->Carrier());
+  EXPECT_EQ(line_->Lost(), std::string("the line was lost: ") + GetParam().why);
+  Send(*line_, "anyone there?");
+  line_->SetDtr(false);
+  line_->Release(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PyserialGone,
+                         ::testing::Values(Vanishing{"close", "the server closed the connection"},
+                                           Vanishing{"reset", "Connection reset by peer"}),
+                         [](const auto& info) { return std::string(info.param.how); });
+
+// A server that takes the connection and closes it at once, before the
+// option is agreed: the device is not opened, and the error says why.
+TEST(Rfc2217Peer, AServerThatClosesAtOnceIsNoLine) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  std::thread server([listener] { ::close(::accept(listener, nullptr, nullptr)); });
+  std::string error;
+  const std::string address = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  EXPECT_FALSE(pc::OpenLineDevice("rfc2217://" + address, error));
+  EXPECT_EQ(error, address + ": the server closed the connection");
+  server.join();
+  ::close(listener);
 }
 
 TEST_F(Pyserial, GivingTheLineBackDropsDtrOnlyWhenAsked) {

@@ -4,11 +4,13 @@ port. It listens on 127.0.0.1 (a free port, printed as "port N"), serves one
 client, and reports what the client does to the port, one line each:
 "dtr True", "rts False", "break True", "baudrate 2400", "data 414243" (hex).
 Lines on standard input change the port: "cd 1" / "cd 0" set the carrier,
-"send 4142" sends bytes to the client. It stops by itself after the client
-leaves or after 60 seconds."""
+"send 4142" sends bytes to the client; "close" ends the connection, "reset"
+resets it (the server vanishes). It stops by itself after the client leaves
+or after 60 seconds."""
 import binascii
 import select
 import socket
+import struct
 import sys
 import time
 
@@ -81,6 +83,10 @@ def main():
                 object.__setattr__(port, "cd", line[1] == "1")
             elif line[0] == "send":
                 client.sendall(b"".join(manager.escape(binascii.unhexlify(line[1]))))
+            elif line[0] in ("close", "reset"):
+                if line[0] == "reset":  # no linger: the close sends a reset
+                    client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                break
         manager.check_modem_lines()
     client.close()
 

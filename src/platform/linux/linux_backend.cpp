@@ -169,8 +169,14 @@ std::unique_ptr<LineDevice> LinuxBackend::OpenLine(int com) {
   if (portName.empty()) portName = "/dev/ttyS" + std::to_string(com - 1);
   std::string error;
   std::unique_ptr<LineDevice> device = setup_.openLine(portName, error);
+  lineNames_[com - 1] = portName;
   lineErrors_[com - 1] = device ? "" : "COM" + std::to_string(com) + " (" + portName + "): " + error;
   return device;
+}
+
+void LinuxBackend::LineLost(int com, const std::string& why) {
+  if (com < 1 || com > 4) return;
+  lineErrors_[com - 1] = "COM" + std::to_string(com) + " (" + lineNames_[com - 1] + "): " + why;
 }
 
 std::string LinuxBackend::CurrentDirectory() {

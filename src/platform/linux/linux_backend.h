@@ -60,6 +60,7 @@ class LinuxBackend : public Backend {
   void Sound(uint16_t hz) override { speaker_->Tone(hz); }
   void NoSound() override { speaker_->Tone(0); }
   std::unique_ptr<LineDevice> OpenLine(int com) override;
+  void LineLost(int com, const std::string& why) override;
   std::string CurrentDirectory() override;
   std::string RootDirectory() override { return "/"; }
   std::vector<std::string> Args() override { return setup_.args; }
@@ -103,7 +104,8 @@ class LinuxBackend : public Backend {
   const Machine* unpainted_ = nullptr;  // a frame skipped by the frame rate
   std::string heldConsole_;             // console text written while curses owns the screen
   bool pendingCr_ = false;
-  std::string lineErrors_[4];  // why COM1..COM4 could not be opened, told at the end
+  std::string lineNames_[4];   // the devices COM1..COM4 were opened on
+  std::string lineErrors_[4];  // why COM1..COM4 could not be opened or were lost, told at the end
   IdleStats idleStats_;
   bool childRunning_ = false;  // Exec's child has the terminal
   int childEndFd_ = -1;        // readable once that child has ended

@@ -46,6 +46,9 @@ class Socket {
   // Bytes received, 0 when none are waiting; the connection closes when the
   // peer has gone.
   size_t Receive(uint8_t* buffer, size_t max);
+  // Why the connection closed by itself (the peer went away, a reset);
+  // empty while it is up or after a Close of ours.
+  const std::string& Lost() const { return lost_; }
   // Sends what the socket takes now and removes it from pending.
   void Send(std::string& pending);
   // Sends pending, waiting at most timeoutMs for the socket to take it.
@@ -58,7 +61,10 @@ class Socket {
   void Close();
 
  private:
+  void Drop(const std::string& why);
+
   int fd_ = -1;
+  std::string lost_;
 };
 
 }  // namespace pc::lines

@@ -52,6 +52,7 @@ class Rfc2217Line final : public LineDevice {
   size_t Read(uint8_t* buffer, size_t max) override;
   size_t Write(const uint8_t* data, size_t count) override;
   int Fd() const override { return socket_.Fd(); }
+  std::string Lost() const override { return socket_.Lost(); }
   void Advance(uint64_t) override {
     if (!telnet_.Output().empty()) Flush();
   }

@@ -47,6 +47,7 @@ int ConnectOne(const addrinfo* ai, int timeoutMs) {
 
 bool Socket::Connect(const std::string& address, int timeoutMs, std::string& error) {
   Close();
+  lost_.clear();
   std::string host, port;
   if (!SplitAddress(address, host, port) || std::stoul(port) == 0) {
     error = "not a host:port address: " + address;
@@ -76,7 +77,8 @@ size_t Socket::Receive(uint8_t* buffer, size_t max) {
   if (fd_ < 0 || max == 0) return 0;
   const ssize_t n = ::recv(fd_, buffer, max, MSG_DONTWAIT);
   if (n > 0) return size_t(n);
-  if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) Close();
+  if (n == 0) Drop("the server closed the connection");
+  else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) Drop(std::strerror(errno));
   return 0;
 }
 
@@ -89,7 +91,7 @@ void Socket::Send(std::string& pending) {
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (n < 0 && errno == EINTR) continue;
-    Close();
+    Drop(std::strerror(errno));
   }
   if (fd_ < 0) pending.clear();  // nobody to send to
 }
@@ -117,6 +119,11 @@ void Socket::Hangup(std::string& pending, int timeoutMs) {
   uint8_t discard[512];
   for (int reads = 0; reads < 64 && WaitReadable(timeoutMs); ++reads)
     if (::recv(fd_, discard, sizeof discard, MSG_DONTWAIT) <= 0) break;
+  Close();
+}
+
+void Socket::Drop(const std::string& why) {
+  lost_ = "the line was lost: " + why;
   Close();
 }
 

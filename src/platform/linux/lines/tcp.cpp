@@ -28,6 +28,7 @@ class TcpLine final : public LineDevice {
     return count;
   }
   int Fd() const override { return socket_.Fd(); }
+  std::string Lost() const override { return socket_.Lost(); }
   void Release(bool) override {
     socket_.Hangup(pending_, 1000);
   }
