@@ -57,6 +57,12 @@ class Run:
         with open(os.path.join(self.folder, name)) as f:
             return f.read()
 
+    def exit_from_menu(self, timeout=10):
+        """Exit from the main menu; what ended() tells."""
+        self.session.wait_for(MENU, timeout=timeout)
+        self.session.send_text("E")
+        return self.ended()
+
     def ended(self):
         """(exit status, standard error, the terminal's settings as before)."""
         until(lambda: os.path.exists(os.path.join(self.folder, "after")), "the shell after zolt206", 20)
@@ -137,6 +143,17 @@ class LineFaults(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.folder, ignore_errors=True)
 
+    def assertEndedCleanly(self, ended, told=None):
+        """Exit status 0, the terminal as it was, and told on standard error
+        (nothing there when told is None)."""
+        status, errors, terminal_back = ended
+        self.assertEqual(status, 0)
+        self.assertTrue(terminal_back)
+        if told is None:
+            self.assertEqual(errors, "")
+        else:
+            self.assertIn(told, errors)
+
     def pcpsim(self):
         server, port = start(PCPSIM, 300)
         self.addCleanup(server.wait, 10)
@@ -157,12 +174,7 @@ class LineFaults(unittest.TestCase):
             server.wait(10)
             s.send_text("anyone there?")
             s.send("Enter", "F10")
-            s.wait_for(MENU)
-            s.send_text("E")
-            status, errors, terminal_back = run.ended()
-        self.assertEqual(status, 0)
-        self.assertTrue(terminal_back)
-        self.assertIn(f"COM1 ({address}): the line was lost", errors)
+            self.assertEndedCleanly(run.exit_from_menu(), f"COM1 ({address}): the line was lost")
 
     def test_pcpsim_killed_while_the_city_dialer_waits(self):
         server, port = self.pcpsim()
@@ -182,12 +194,7 @@ class LineFaults(unittest.TestCase):
             s.wait_for("Could not recover, exiting dialer", timeout=60)
             s.wait_gone("Could not recover, exiting dialer")  # back in the browser
             s.send("Escape")
-            s.wait_for(MENU, timeout=20)
-            s.send_text("E")
-            status, errors, terminal_back = run.ended()
-        self.assertEqual(status, 0)
-        self.assertTrue(terminal_back)
-        self.assertIn(f"COM1 ({address}): the line was lost", errors)
+            self.assertEndedCleanly(run.exit_from_menu(20), f"COM1 ({address}): the line was lost")
         with open(os.path.join(self.folder, "CITY.LIS"), "rb") as f:
             self.assertEqual(f.read(), cities)  # no city reached: the list was not rewritten
         self.assertFalse(os.path.exists(os.path.join(self.folder, "LastCity.ice")))
@@ -202,12 +209,7 @@ class LineFaults(unittest.TestCase):
             s = run.session
             s.wait_for("*** Comm port not properly opened ***", timeout=20)
             s.send("Space")
-            s.wait_for(MENU)
-            s.send_text("E")
-            status, errors, terminal_back = run.ended()
-        self.assertEqual(status, 0)
-        self.assertTrue(terminal_back)
-        self.assertIn(f"COM1 ({address}): cannot connect to 127.0.0.1:{port}", errors)
+            self.assertEndedCleanly(run.exit_from_menu(), f"COM1 ({address}): cannot connect to 127.0.0.1:{port}")
 
     def test_a_garbage_flood_never_reaches_the_real_terminal(self):
         set_speed(self.folder, 38400)
@@ -231,11 +233,7 @@ class LineFaults(unittest.TestCase):
             until(lambda: b"ok" in server.received.split(b"go", 1)[-1], "the typed text at the server")
             self.assertNotIn(b"\x1b", server.received)  # no terminal's answer came back as typing
             s.send("F10")
-            s.wait_for(MENU)
-            s.send_text("E")
-            status, errors, terminal_back = run.ended()
-        self.assertEqual(status, 0)
-        self.assertTrue(terminal_back)
+            self.assertEndedCleanly(run.exit_from_menu())
 
 
 if __name__ == "__main__":
