@@ -14,7 +14,8 @@ exit status stay readable. The pane's terminal is tmux-256color with UTF-8.
         s.wait_for("ZOLT206 Main Menu")      # AssertionError with the screen on time-out
         s.send("Down", "Down")               # tmux key names: Enter Escape F1 Up PPage NPage BSpace
         s.send_text("E")                     # literal text
-        assert s.wait_exit() == 0            # exit status (128 + n when signal n ended it)
+        assert s.wait_exit() == 0            # exit status (128 + n when signal n ended it;
+                                             # AssertionError when it does not end)
         screen = s.capture()                 # the 25 lines of the pane, as text
         s.row(1)                             # one line (1-based)
 
@@ -39,6 +40,7 @@ zolt_add_e2e in tests/e2e/CMakeLists.txt.
 import os
 import shlex
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -191,14 +193,27 @@ class Session:
         return dict(zip(("alternate", "cursor", "keypad"), (v == "1" for v in values)))
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
-        """Waits for the program to end; its exit status (128 + n for signal n)."""
+        """Waits for the program to end; its exit status (128 + n for signal n).
+
+        tmux knows the status once it has reaped the pane's process. Debian's
+        tmux removes the pane's utmp entry when the pane's terminal closes by
+        running a helper that it waits for with SIGCHLD set to default: a
+        SIGCHLD from the pane's process in that moment is discarded and the
+        process stays a zombie, with no status. A SIGCHLD sent to the server
+        at each poll makes it reap what it missed."""
+        server = int(self.display("#{pid}"))
         deadline = time.monotonic() + timeout
-        while self.alive():
+        while True:
+            dead, status, sig = self.display(
+                "#{pane_dead}|#{pane_dead_status}|#{pane_dead_signal}").split("|")
+            if dead == "1" and (status or sig):
+                return 128 + int(sig) if sig else int(status)
             if time.monotonic() > deadline:
-                raise AssertionError(f"the program did not end; the screen:\n{self.capture()}")
+                what = ("tmux never reported the program's exit status" if dead == "1"
+                        else "the program did not end")
+                raise AssertionError(f"{what}; the screen:\n{self.capture()}")
+            os.kill(server, signal.SIGCHLD)
             time.sleep(0.05)
-        status, _, signal = self.display("#{pane_dead_status}|#{pane_dead_signal}").partition("|")
-        return 128 + int(signal) if signal else int(status or 0)
 
     def close(self):
         self.tmux("kill-server", check=False)
