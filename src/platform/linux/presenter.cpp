@@ -192,9 +192,9 @@ int Presenter::Draw(const Frame& f) {
   return drawn;
 }
 
-// ncurses last placed the cursor at the top left (its own picture of the
-// screen is never drawn after the first refresh): the cursor goes back there
-// before ncurses gives the terminal back from that position.
+// ncurses never draws its own picture of the screen, so it takes the cursor
+// to be where its set-up left it, at the top left: the cursor goes back
+// there before ncurses gives the terminal back from that position.
 void Presenter::LeaveTerminal() {
   output_.Home();
   output_.Flush(outFd_);
