@@ -77,6 +77,7 @@ TEST(TtyPeer, AVanishedPtyDropsCarrierAndSwallowsWrites) {
     return line->Fd() < 0;
   }));
   EXPECT_FALSE(line->Carrier());
+  EXPECT_TRUE(line->Lost().starts_with("the line was lost: ")) << line->Lost();
   Send(*line, "still here");
   line->SetDtr(false);
   line->Release(false);

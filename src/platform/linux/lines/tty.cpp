@@ -101,6 +101,7 @@ class TtyLine final : public LineDevice {
   size_t Read(uint8_t* buffer, size_t max) override;
   size_t Write(const uint8_t* data, size_t count) override;
   int Fd() const override { return fd_; }
+  std::string Lost() const override { return lost_; }
   void Advance(uint64_t nowMicros) override;
   void Release(bool dtrUp) override;
   bool CurrentSettings(LineSettings& settings) override {
@@ -113,13 +114,15 @@ class TtyLine final : public LineDevice {
     if (fd_ >= 0 && modemLines_) ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit);
   }
   void PollCarrier();
-  void Gone() {
+  // The device is closed; why tells when it went away by itself.
+  void Gone(const std::string& why = {}) {
     if (fd_ >= 0) {
       NoteOpenPort(fd_, false);
       ::close(fd_);
     }
     fd_ = -1;
     carrier_ = false;
+    if (!why.empty()) lost_ = "the line was lost: " + why;
   }
 
   int fd_ = -1;
@@ -127,6 +130,7 @@ class TtyLine final : public LineDevice {
   bool carrier_ = false;
   uint64_t lastPoll_ = 0;
   LineSettings found_{0, 8, 'N', 1};
+  std::string lost_;  // why the device went away while open
 };
 
 bool TtyLine::Open(const std::string& path, std::string& error) {
@@ -186,7 +190,8 @@ size_t TtyLine::Read(uint8_t* buffer, size_t max) {
   if (fd_ < 0) return 0;
   const ssize_t n = ::read(fd_, buffer, max);
   if (n > 0) return size_t(n);
-  if (n == 0 || (errno != EAGAIN && errno != EINTR)) Gone();  // hung up or unplugged
+  if (n == 0) Gone("the device hung up");
+  else if (errno != EAGAIN && errno != EINTR) Gone(std::strerror(errno));  // unplugged
   return 0;
 }
 
@@ -195,7 +200,7 @@ size_t TtyLine::Write(const uint8_t* data, size_t count) {
   const ssize_t n = ::write(fd_, data, count);
   if (n >= 0) return size_t(n);
   if (errno == EAGAIN || errno == EINTR) return 0;
-  Gone();
+  Gone(std::strerror(errno));
   return count;
 }
 
