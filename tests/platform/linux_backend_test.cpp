@@ -119,10 +119,11 @@ TEST(LinuxIdle, ALineDescriptorEndsTheSleep) {
   close(fds[1]);
 }
 
-// A frame is painted at once when the program is about to wait long (for a
-// key, a quiet line); before a short sleep (the line's next bytes) it waits
-// for the frame rate, so a stream is painted a frame at a time.
-TEST(LinuxIdle, AFrameWaitsForTheFrameRateUnlessTheSleepIsLong) {
+// A frame is painted at once when the program is about to wait for
+// something other than the line (force) or to wait long (for a key); one
+// that waits for the line's next bytes waits for the frame rate, so a stream
+// is painted a frame at a time.
+TEST(LinuxIdle, AFrameWaitsForTheFrameRateUnlessForcedOrTheSleepIsLong) {
   Pty pty(80, 25);
   auto backend = ScreenBackend(pty);
   pc::Machine machine(*backend);
@@ -132,14 +133,17 @@ TEST(LinuxIdle, AFrameWaitsForTheFrameRateUnlessTheSleepIsLong) {
   backend->Present(machine, true);
   backend->Idle(0, {});
   pc::PokeB(0xB800, 0, 0xDB);  // █
-  backend->Present(machine, true);
+  backend->Present(machine, false);
   backend->Idle(UINT64_MAX, {byte[0]});
   pc::PokeB(0xB800, 2, 0xB0);  // ░
-  backend->Present(machine, true);
+  backend->Present(machine, false);
   backend->Idle(1000, {});
-  const std::string out = pty.Output();
+  std::string out = pty.Output();
   EXPECT_NE(out.find("█"), std::string::npos);
   EXPECT_EQ(out.find("░"), std::string::npos);
+  backend->Present(machine, true);
+  out += pty.Output();
+  EXPECT_NE(out.find("░"), std::string::npos);
   close(byte[0]);
   close(byte[1]);
 }

@@ -111,12 +111,11 @@ void LinuxBackend::Paint(const Machine& machine) {
   presenter_->Draw(FrameOf(machine));
 }
 
-// A frame at most every kFrameMicros while the program runs. One that is
-// about to wait (force) is painted by Idle, which knows for how long.
+// A frame at most every kFrameMicros while the program runs, and at once when
+// it is about to wait for something other than the line's next bytes (force).
 void LinuxBackend::Present(const Machine& machine, bool force) {
-  (void)force;
   if (!presenter_ || childRunning_) return;
-  if (MonotonicMicros() - lastPaint_ >= kFrameMicros) Paint(machine);
+  if (force || MonotonicMicros() - lastPaint_ >= kFrameMicros) Paint(machine);
   else unpainted_ = &machine;
 }
 
