@@ -148,6 +148,24 @@ TEST(LinuxIdle, AFrameWaitsForTheFrameRateUnlessForcedOrTheSleepIsLong) {
   close(byte[1]);
 }
 
+// A terminal that goes away while the program sleeps, its hang-up signal
+// taken by another process, asks the program to end as that signal would,
+// instead of waking it again and again. In a fresh process (the death test's
+// re-run): a request is noted once per process.
+TEST(LinuxIdle, ATerminalThatHangsUpAsksTheProgramToEnd) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Pty pty(80, 25);
+        auto backend = ScreenBackend(pty);
+        pc::Machine machine(*backend);
+        pty.HangUp();
+        backend->Idle(UINT64_MAX, {});
+        _exit(backend->TakeHaltRequest() == 128 + SIGHUP ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 TEST(LinuxKeysOnATerminal, EscapeSequencesAndTypedText) {
   Pty pty(80, 25);
   auto backend = ScreenBackend(pty);

@@ -31,6 +31,12 @@ class Pty {
   FILE* out() const { return out_; }
   FILE* in() const { return in_; }
 
+  // The terminal goes away, as when its window is closed.
+  void HangUp() {
+    close(master_);
+    master_ = -1;
+  }
+
   void Resize(int cols, int rows) {
     winsize ws{};
     ws.ws_col = cols;

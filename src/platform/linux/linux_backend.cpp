@@ -133,7 +133,8 @@ void LinuxBackend::Idle(uint64_t maxMicros, const std::vector<int>& fds) {
     Paint(*unpainted_);
   if (maxMicros == 0) return;
   std::vector<pollfd> polled;
-  const bool watchTerminal = presenter_ && !childRunning_ && keys_.size() < kMaxPendingKeys;
+  const bool watchTerminal =
+      presenter_ && !childRunning_ && !terminalGone_ && keys_.size() < kMaxPendingKeys;
   if (watchTerminal) polled.push_back({presenter_->InputFd(), POLLIN, 0});
   for (int fd : fds) polled.push_back({fd, POLLIN, 0});
   if (childEndFd_ >= 0) polled.push_back({childEndFd_, POLLIN, 0});
@@ -149,6 +150,11 @@ void LinuxBackend::Idle(uint64_t maxMicros, const std::vector<int>& fds) {
   idleStats_.longestMicros = std::max(idleStats_.longestMicros, maxMicros);
   // The terminal had nothing to read: the keys need no look for a while.
   const bool keyWaiting = watchTerminal && n > 0 && polled[0].revents;
+  // A hung-up terminal is readable for ever: it ends the program instead.
+  if (keyWaiting && (polled[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    terminalGone_ = true;
+    NoteTerminalHangUp();
+  }
   if (watchTerminal && n >= 0 && !keyWaiting) lastKeyRead_ = MonotonicMicros();
   if (n == 0) {
     ++idleStats_.wokenByTimeout;

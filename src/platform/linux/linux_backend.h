@@ -108,6 +108,7 @@ class LinuxBackend : public Backend {
   std::string lineErrors_[4];  // why COM1..COM4 could not be opened or were lost, told at the end
   IdleStats idleStats_;
   bool childRunning_ = false;  // Exec's child has the terminal
+  bool terminalGone_ = false;  // it hung up: no keys will come from it
   int childEndFd_ = -1;        // readable once that child has ended
   uint16_t execError_ = 0;
 };

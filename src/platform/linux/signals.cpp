@@ -139,6 +139,10 @@ void InstallSignalHandlers() {
   if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(OnSanitizerDeath);
 }
 
+void NoteTerminalHangUp() {
+  if (g_haltSignal == 0) g_haltSignal = SIGHUP;
+}
+
 bool HaltSignalWaiting() { return g_haltSignal != 0 && !g_haltTaken; }
 
 void HaltSignals(sigset_t& set) {

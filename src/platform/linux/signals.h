@@ -40,6 +40,9 @@ inline constexpr CrashError kCrashErrors[] = {
 
 // The noted signal, once; 0 when none is waiting.
 int TakeHaltSignal();
+// The terminal hung up without a SIGHUP reaching the program (another
+// process took it): noted as that SIGHUP, unless a signal is noted already.
+void NoteTerminalHangUp();
 // A noted signal waits to be taken.
 bool HaltSignalWaiting();
 // The signals that ask the program to end, as a set (to block them).
