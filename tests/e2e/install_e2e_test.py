@@ -70,7 +70,7 @@ class Install(unittest.TestCase):
                 s.send("Escape")
                 s.wait_for(MENU)
                 s.send_text("C")
-                s.wait_for("City Dialer")
+                s.wait_for("\u25baCity Dialer\u25c4")  # the browser's title, not the menu's item
                 s.send("Escape")
                 s.wait_for(MENU)
                 s.send_text("E")
