@@ -17,8 +17,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from tmuxlib import Session, bin_path  # noqa: E402
-from dialing_e2e_test import DIAL_TIME  # noqa: E402
-from evening_e2e_test import reach_telenet_from_the_terminal  # noqa: E402
+from evening_e2e_test import quiet_harbor_answers, reach_telenet_from_the_terminal  # noqa: E402
 from exits_e2e_test import MENU  # noqa: E402
 from zolttool_e2e_test import RECORD, fields  # noqa: E402
 
@@ -52,13 +51,7 @@ class Demo(unittest.TestCase):
             s.send_text("C")
             s.wait_for("+CAPAL          Palo Alto")  # tagged in the demo's city list
             s.send("Enter")
-            s.wait_for("BBS Dialer, City Code: CAPAL  #1", timeout=DIAL_TIME)
-            self.assertIn("+555-0100       Always Busy BBS", s.capture())
-            self.assertIn("+555-0142       Quiet Harbor BBS", s.capture())
-            s.send("Enter")
-            # The terminal, over the whole screen: no dialer window, no menu.
-            s.wait_screen(lambda screen: "What is your name?" in screen and "Dialing Display" not in screen
-                          and MENU not in screen, "Quiet Harbor's question in the terminal", DIAL_TIME)
+            quiet_harbor_answers(s, self)
             s.send_text("Sam")
             s.send("Enter")
             s.wait_for("Password:", timeout=30)

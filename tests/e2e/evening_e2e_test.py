@@ -42,6 +42,18 @@ def reach_telenet_from_the_terminal(s):
     s.wait_for(MENU)
 
 
+def quiet_harbor_answers(s, test, timeout=DIAL_TIME):
+    """CAPAL's BBS Dialer with both boards tagged: Enter dials the busy board,
+    then Quiet Harbor, whose question shows in the terminal over the whole
+    screen (no dialer window, no menu)."""
+    s.wait_for(BBS_DIALER + "  #1", timeout=timeout)
+    test.assertIn("+555-0100       Always Busy BBS", s.capture())
+    test.assertIn("+555-0142       Quiet Harbor BBS", s.capture())
+    s.send("Enter")
+    s.wait_screen(lambda screen: "What is your name?" in screen and "Dialing Display" not in screen
+                  and MENU not in screen, "Quiet Harbor's question in the terminal", timeout)
+
+
 class TwoProcessEvening(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="zolt-evening-")

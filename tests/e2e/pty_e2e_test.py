@@ -17,6 +17,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from tmuxlib import Session, bin_path, until  # noqa: E402
+from evening_e2e_test import MENU, quiet_harbor_answers  # noqa: E402
 
 PCPSIM = os.path.abspath(bin_path("pcpsim"))
 ZOLT206 = os.path.abspath(bin_path("zolt206"))
@@ -24,9 +25,7 @@ DEMO_DATA = os.path.abspath(os.path.join(bin_path(".."), "tools", "zolt_demo_dat
 SOURCE = os.environ.get("ZOLT206_SOURCE_DIR", os.path.join(HERE, "..", ".."))
 PICOCOM = shutil.which("picocom")
 DIAL_TIME = 60
-MENU = "ZOLT206 Main Menu"
 ASKS = "You are connected to something...."
-BBS_DIALER = "BBS Dialer, City Code: CAPAL"
 
 
 @unittest.skipUnless(PICOCOM, "picocom is not installed")
@@ -89,12 +88,7 @@ class PtyLine(unittest.TestCase):
             # question among them) come in time for the dialer's waits.
             s.wait_for("City code: CAPAL", timeout=DIAL_TIME)
             self.assertNotIn("You are not connected to PcPursuit", s.capture())
-            s.wait_for(BBS_DIALER, timeout=DIAL_TIME)
-            self.assertIn("+555-0100       Always Busy BBS", s.capture())
-            self.assertIn("+555-0142       Quiet Harbor BBS", s.capture())
-            s.send("Enter")
-            s.wait_screen(lambda screen: "What is your name?" in screen and "Dialing Display" not in screen
-                          and MENU not in screen, "Quiet Harbor's question in the terminal", DIAL_TIME)
+            quiet_harbor_answers(s, self, DIAL_TIME)
             s.send("F10")
             s.wait_for(MENU)
             s.send_text("E")
