@@ -61,17 +61,22 @@ class FakePort:
         self.proc.stdout.close()
 
 
+def leave_first_start_editors(s):
+    """A first start's two notices and editors, each editor left with Esc."""
+    s.wait_for("User configuration file does not exist")
+    s.send("Space")
+    s.wait_for("Enter number to change (ESC to quit):")
+    s.send("Escape")
+    s.wait_for("Color configuration file does not exist")
+    s.send("Space")
+    s.wait_for("Window Title")
+    s.send("Escape")
+
+
 def make_configuration(folder):
     """ZOLT206.CFG and ZOLT206.CLR of a first start (both editors left with Esc)."""
     with Session([ZOLT206], cwd=folder, env={"ZOLT206_COM1": "/nonexistent"}) as s:
-        s.wait_for("User configuration file does not exist")
-        s.send("Space")
-        s.wait_for("Enter number to change (ESC to quit):")
-        s.send("Escape")
-        s.wait_for("Color configuration file does not exist")
-        s.send("Space")
-        s.wait_for("Window Title")
-        s.send("Escape")
+        leave_first_start_editors(s)
         s.wait_for("*** Comm port not properly opened ***")
         s.send("Space")
         s.wait_for(MENU)

@@ -14,10 +14,10 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from tmuxlib import Session, bin_path  # noqa: E402
+from exits_e2e_test import MENU, leave_first_start_editors  # noqa: E402
 
 BUILD = os.path.abspath(os.path.join(bin_path(""), ".."))
 PROGRAMS = ["zolt206", "zoltgen", "zolttool", "oldlift", "midlift", "pcpsim"]
-MENU = "ZOLT206 Main Menu"
 
 
 class Install(unittest.TestCase):
@@ -60,14 +60,7 @@ class Install(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="zolt-installed-") as folder:
             env = {"ZOLT206_COM1": "sim:" + self.world, "ZOLT206_SOUND": "off"}
             with Session([self.installed("bin", "zolt206")], cwd=folder, env=env) as s:
-                s.wait_for("User configuration file does not exist")
-                s.send("Space")
-                s.wait_for("Enter number to change (ESC to quit):")
-                s.send("Escape")
-                s.wait_for("Color configuration file does not exist")
-                s.send("Space")
-                s.wait_for("Window Title")
-                s.send("Escape")
+                leave_first_start_editors(s)
                 s.wait_for(MENU)
                 s.send_text("C")
                 s.wait_for("\u25baCity Dialer\u25c4")  # the browser's title, not the menu's item
