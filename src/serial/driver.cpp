@@ -65,6 +65,7 @@ struct Driver {
   int txWrite = 0, txRead = 0;
   int stopLevel = 0, secondStopLevel = 0, resumeLevel = 0;
   bool receiveOpen = false, xoffSent = false, xoffPending = false, transmitHeld = false;
+  bool xonPending = false;  // an XON waits for the transmitter, ahead of the buffer
   uint8_t lineStatus = 0;
 };
 
@@ -102,16 +103,23 @@ void Received() {
   ++d.rxCount;
   if (d.rxCount >= d.stopLevel && (!d.xoffSent || d.rxCount == d.secondStopLevel)) {
     d.xoffPending = true;
+    d.xonPending = false;
     TxInterruptOn();
     d.receiveOpen = false;
   }
 }
 
+// Our own XOFF and XON go straight out, ahead of the buffer and even while
+// the far end holds us: an XON queued behind held bytes would leave both ends
+// waiting for each other for good.
 void TransmitterEmpty() {
   if (d.xoffPending) {
     pc::Out(Reg(kThr), kXoff);
     d.xoffPending = false;
     d.xoffSent = true;
+  } else if (d.xonPending) {
+    pc::Out(Reg(kThr), kXon);
+    d.xonPending = false;
   } else if (d.txRead == d.txWrite || d.transmitHeld) {
     TxInterruptOff();
   } else {
@@ -226,6 +234,7 @@ void ClosePort(bool dropDtr) {
   pc::EnableInterrupts();
   d.open = false;
   d.xoffSent = false;
+  d.xonPending = false;
   d.receiveOpen = false;
 }
 
@@ -263,8 +272,9 @@ bool ReceiveChar(uint8_t& c) {
   pc::EnableInterrupts();
   if (!d.receiveOpen && d.rxCount <= d.resumeLevel) {
     if (d.xoffSent) {
-      SendChar(kXon);
+      d.xonPending = true;
       d.xoffSent = false;
+      TxInterruptOn();
     }
     d.receiveOpen = true;
   }

@@ -209,6 +209,24 @@ TEST_F(Driver, FlowControlLevelsOfAFullBuffer) {
   EXPECT_EQ(Count(kXon), 1);
 }
 
+// Held by a stray XOFF, the driver still asks the far end to stop and then
+// to go on, so both ends never wait for each other; what was typed waits for
+// the far end's XON.
+TEST_F(Driver, OwnXoffAndXonGoOutWhileTheFarEndHoldsUs) {
+  ASSERT_TRUE(Open());
+  Deliver(std::string(1, char(kXoff)));
+  serial::SendString("typed");
+  Deliver(std::string(6141, 'a'));
+  EXPECT_EQ(line_->sent, std::string(1, char(kXoff)));
+  EXPECT_EQ(ReadAll().size(), 6141u);
+  Settle();
+  const std::string flow{char(kXoff), char(kXon)};
+  EXPECT_EQ(line_->sent, flow);
+  Deliver(std::string(1, char(kXon)));
+  Settle();
+  EXPECT_EQ(line_->sent, flow + "typed");
+}
+
 TEST_F(Driver, AFullTransmitBufferWaitsThenDropsTheByte) {
   ASSERT_TRUE(Open());
   Deliver(std::string(1, char(kXoff)));
