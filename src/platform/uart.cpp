@@ -31,14 +31,16 @@ constexpr uint8_t kMsrDcd = 0x80, kMsrDsrCts = 0x30, kMsrDeltaDcd = 0x08;
 // IIR values, highest priority first.
 constexpr uint8_t kIirRx = 0x04, kIirTx = 0x02, kIirModem = 0x00, kIirNone = 0x01;
 constexpr uint32_t kUartClock = 115200;  // 1.8432 MHz / 16
-constexpr size_t kChunk = 256;           // bytes taken from the line device at once
+constexpr size_t kChunk = 2048;          // bytes taken from the line device at once: two batches at 57600
 constexpr size_t kTxRoom = 256;          // bytes the transmitter holds before it is busy
 constexpr uint64_t kTxRetryMicros = 1000;
 // An idle machine waiting for the next character sleeps at least this long
-// and then takes what came meanwhile: fifty wake-ups a second at
-// most, whatever the line's speed. A line's descriptor, too, wakes it no
-// sooner than this after the last bytes read from it.
-constexpr uint64_t kRxBatchMicros = 20'000;
+// and then takes what came meanwhile: ten wake-ups a second at most while a
+// stream runs, whatever the line's speed. A line's descriptor, too, wakes it
+// no sooner than this after the last bytes read from it, unless the program
+// has sent something since: the answer to it (an echo, a modem's reply) is
+// read as soon as it comes.
+constexpr uint64_t kRxBatchMicros = 100'000;
 // Characters that may come at once after a pause: at least 16, and what two
 // batches' time carries, so that waking in batches keeps the line's pace.
 constexpr uint64_t kRxCreditChars = 16;
@@ -248,6 +250,7 @@ void Uart::Out(uint16_t port, uint8_t value) {
 // The byte reaches the line at the next safe point.
 void Uart::Transmit(uint8_t byte) {
   tx_.push_back(byte);
+  lastReadMicros_ = 0;  // the answer is not held back by the batch
   NeedsLook(0);
   txPending_ = TxRoom();  // the holding register empties at once while there is room
 }

@@ -18,6 +18,7 @@ import socket
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -97,11 +98,15 @@ def garbage(size, seed=206):
 
 class GarbageServer:
     """A TCP server on loopback that sends one client the garbage once the
-    client has typed something, holding while the client's last flow-control
-    byte is XOFF, and keeps what the client sends."""
+    client has typed something, no faster than a line of the given speed
+    (8N1) brings it, holding while the client's last flow-control byte is
+    XOFF, and keeps what the client sends. Paced like a line, its XOFF stops
+    the flood within a few bytes; unpaced, the whole flood would already wait
+    in the socket when the client asks it to stop."""
 
-    def __init__(self, data):
+    def __init__(self, data, bits_per_second):
         self.data = data
+        self.bytes_per_second = bits_per_second / 10
         self.received = bytearray()
         self.listener = socket.socket()
         self.listener.bind(("127.0.0.1", 0))
@@ -114,7 +119,7 @@ class GarbageServer:
         self.listener.settimeout(30)
         client, _ = self.listener.accept()
         client.settimeout(0.01)
-        sent, held = 0, False
+        sent, held, allowed, last = 0, False, 0.0, time.monotonic()
         while not self.done.is_set():
             try:
                 chunk = client.recv(4096)
@@ -126,8 +131,13 @@ class GarbageServer:
                     held = flow[-1] == XOFF
             except socket.timeout:
                 pass
+            now = time.monotonic()
             if b"go" in self.received and not held and sent < len(self.data):
-                sent += client.send(self.data[sent:sent + 512])
+                allowed = min(allowed + (now - last) * self.bytes_per_second, 64)
+                if int(allowed):
+                    n = client.send(self.data[sent:sent + int(allowed)])
+                    sent, allowed = sent + n, allowed - n
+            last = now
         client.close()
 
     def close(self):
@@ -213,7 +223,7 @@ class LineFaults(unittest.TestCase):
 
     def test_a_garbage_flood_never_reaches_the_real_terminal(self):
         set_speed(self.folder, 38400)
-        server = GarbageServer(garbage(20_000))
+        server = GarbageServer(garbage(20_000), 38400)
         self.addCleanup(server.close)
         with Run(self.folder, f"rfc2217://127.0.0.1:{server.port}") as run:
             s = run.session
