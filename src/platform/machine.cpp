@@ -194,16 +194,16 @@ void Machine::IdleIfPolling() {
   if (++emptyPolls_ <= kPollsBeforeSleeping) return;
   uint64_t sleep = waitingForKey_ ? backend_.KeyWaitMicros() : backend_.PollWaitMicros();
   if (clockRead_ || clockReadBefore_) sleep = std::min(sleep, tickDue_ > now_ ? tickDue_ - now_ : 0);
-  std::vector<int> fds;
+  idleFds_.clear();
   uint64_t deviceEvent = UINT64_MAX;
   for (auto& d : devices_) {
-    d->CollectFds(fds);
+    d->CollectFds(idleFds_);
     deviceEvent = std::min(deviceEvent, d->MicrosToNextEvent(now_));
   }
   // A wait that ends at a device's next event (the line's next bytes) is part
   // of a stream, painted at the frame rate; any other wait shows the screen now.
   backend_.Present(*this, deviceEvent >= sleep);
-  Sleep(std::min(sleep, deviceEvent), fds);
+  Sleep(std::min(sleep, deviceEvent), idleFds_);
 }
 
 // Time has passed: everything is looked at again at the next safe point.

@@ -148,6 +148,7 @@ class Machine {
   };
   std::unique_ptr<uint8_t[], FreeMemory> memory_;
   std::vector<std::unique_ptr<PortDevice>> devices_;
+  std::vector<int> idleFds_;  // the devices' descriptors a sleep watches
   static constexpr uint8_t kNoDevice = 0xFF;
   std::array<uint8_t, 0x400> portDevice_;  // ISA port -> index in devices_
   uint32_t requests_ = 0;                  // devices whose interrupt request is up

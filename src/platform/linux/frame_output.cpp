@@ -160,7 +160,8 @@ void FrameOutput::Cell(int row, int col, uint16_t cell, bool mono) {
   MoveTo(row, col);
   const uint8_t attr = uint8_t(cell >> 8);
   UseRendition(attr, mono);
-  out_ += renditions_[mono][attr].blank ? std::string(" ") : glyphs_[cell & 0xFF];
+  if (renditions_[mono][attr].blank) out_ += ' ';
+  else out_ += glyphs_[cell & 0xFF];
   // At the right margin the cursor waits to wrap: its place is not known.
   if (col + 1 < cols_) ++col_;
   else row_ = col_ = -1;

@@ -132,15 +132,20 @@ void LinuxBackend::Idle(uint64_t maxMicros, const std::vector<int>& fds) {
       (maxMicros >= kFrameMicros || MonotonicMicros() - lastPaint_ >= kFrameMicros))
     Paint(*unpainted_);
   if (maxMicros == 0) return;
-  std::vector<pollfd> polled;
+  std::vector<pollfd>& polled = polled_;
+  polled.clear();
   const bool watchTerminal =
       presenter_ && !childRunning_ && !terminalGone_ && keys_.size() < kMaxPendingKeys;
   if (watchTerminal) polled.push_back({presenter_->InputFd(), POLLIN, 0});
   for (int fd : fds) polled.push_back({fd, POLLIN, 0});
   if (childEndFd_ >= 0) polled.push_back({childEndFd_, POLLIN, 0});
   const timespec timeout{time_t(maxMicros / 1'000'000), long(maxMicros % 1'000'000) * 1000};
-  sigset_t halting, before;
-  HaltSignals(halting);
+  static const sigset_t halting = [] {
+    sigset_t set;
+    HaltSignals(set);
+    return set;
+  }();
+  sigset_t before;
   pthread_sigmask(SIG_BLOCK, &halting, &before);
   const int n = HaltSignalWaiting() ? -1
                 : ppoll(polled.data(), polled.size(), maxMicros == UINT64_MAX ? nullptr : &timeout, &before);

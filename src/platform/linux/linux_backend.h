@@ -3,6 +3,8 @@
 // programs.
 #pragma once
 
+#include <poll.h>
+
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -102,6 +104,7 @@ class LinuxBackend : public Backend {
   LocalTime now_;
   uint64_t secondMicros_ = 0;  // that second's start, in microseconds of the day
   const Machine* unpainted_ = nullptr;  // a frame skipped by the frame rate
+  std::vector<pollfd> polled_;          // what a sleep waits on, kept between sleeps
   std::string heldConsole_;             // console text written while curses owns the screen
   bool pendingCr_ = false;
   std::string lineNames_[4];   // the devices COM1..COM4 were opened on

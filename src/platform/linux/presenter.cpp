@@ -16,6 +16,20 @@ constexpr uint32_t kUnknown = 0xFFFFFFFF;
 constexpr int kEscDelayMs = 25;
 constexpr int kMaxRows = 50, kMaxCols = 132;
 
+// The screen ncurses works on. set_term copies much of its state, so it is
+// called only when another screen was in use.
+SCREEN* g_currentScreen = nullptr;
+void Use(SCREEN* screen) {
+  if (screen == g_currentScreen) return;
+  set_term(screen);
+  g_currentScreen = screen;
+}
+
+void Delete(SCREEN* screen) {
+  delscreen(screen);
+  if (screen == g_currentScreen) g_currentScreen = nullptr;
+}
+
 // BIOS cursor shape: 0x2000 hides it; a tall cursor (insert mode) is a block.
 int CursorVisibility(uint16_t shape) {
   if (shape & 0x2000) return 0;
@@ -40,9 +54,10 @@ Frame FrameOf(const Machine& machine) {
 std::unique_ptr<Presenter> Presenter::Open(FILE* out, FILE* in, const char* type, std::string& error) {
   std::unique_ptr<Presenter> p(new Presenter());
   p->screen_ = newterm(type, out, in);
+  if (p->screen_) g_currentScreen = p->screen_;  // newterm made it the current one
   // A terminal that cannot place the cursor (TERM=dumb) would show nothing.
   if (p->screen_ && TerminfoString("cup").empty()) {
-    delscreen(p->screen_);
+    Delete(p->screen_);
     p->screen_ = nullptr;
   }
   if (!p->screen_) {
@@ -57,7 +72,7 @@ std::unique_ptr<Presenter> Presenter::Open(FILE* out, FILE* in, const char* type
 }
 
 void Presenter::Setup() {
-  set_term(screen_);
+  Use(screen_);
   raw();
   noecho();
   nonl();
@@ -87,7 +102,7 @@ int Presenter::InputFd() const { return fileno(in_); }
 
 KeyEvent Presenter::ReadEvent() {
   if (!screen_) return {};
-  set_term(screen_);
+  Use(screen_);
   wint_t ch = 0;
   const int r = wget_wch(stdscr, &ch);
   if (r == ERR) return {};
@@ -163,7 +178,7 @@ void Presenter::Scroll(const Frame& f, int rows) {
 
 int Presenter::Draw(const Frame& f) {
   if (!screen_ || !f.cells) return 0;
-  set_term(screen_);
+  Use(screen_);
   if (LINES < f.rows || COLS < f.cols) {
     ShowEnlargeRequest();
     return 0;
@@ -203,7 +218,7 @@ void Presenter::LeaveTerminal() {
 
 void Presenter::Suspend() {
   if (!screen_) return;
-  set_term(screen_);
+  Use(screen_);
   LeaveTerminal();
   repaintAll_ = true;
 }
@@ -212,7 +227,7 @@ void Presenter::Suspend() {
 // keypad); the next Draw paints everything.
 void Presenter::Resume() {
   if (!screen_) return;
-  set_term(screen_);
+  Use(screen_);
   reset_prog_mode();
   wrefresh(stdscr);
   repaintAll_ = true;
@@ -221,16 +236,16 @@ void Presenter::Resume() {
 
 void Presenter::Bell() {
   if (!screen_) return;
-  set_term(screen_);
+  Use(screen_);
   beep();
 }
 
 void Presenter::Close() {
   if (!screen_) return;
-  set_term(screen_);
+  Use(screen_);
   curs_set(1);
   LeaveTerminal();
-  delscreen(screen_);
+  Delete(screen_);
   screen_ = nullptr;
 }
 
