@@ -2,6 +2,7 @@
 // poll(), console text, programs, sound and the orderly end on a signal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,6 +118,66 @@ TEST(LinuxIdle, ALineDescriptorEndsTheSleep) {
   EXPECT_EQ(backend->idleStats().wokenByInput, 1u);
   close(fds[0]);
   close(fds[1]);
+}
+
+// A line that is one end of a pipe: what the test writes into the other end
+// comes in, what the program sends is kept.
+int g_pipeLineFd = -1;
+std::string g_pipeLineSent;
+struct PipeLine : pc::LineDevice {
+  void Configure(const pc::LineSettings&) override {}
+  void SetDtr(bool) override {}
+  void SetRts(bool) override {}
+  void SetBreak(bool) override {}
+  bool Carrier() override { return true; }
+  size_t Read(uint8_t* buffer, size_t max) override {
+    const ssize_t n = read(g_pipeLineFd, buffer, max);
+    return n > 0 ? size_t(n) : 0;
+  }
+  size_t Write(const uint8_t* data, size_t count) override {
+    g_pipeLineSent.append(reinterpret_cast<const char*>(data), count);
+    return count;
+  }
+  int Fd() const override { return g_pipeLineFd; }
+};
+
+// COM1's next received byte, read through the UART's registers; the program
+// yields (and so sleeps) while none is there.
+uint8_t ReceiveFromCom1() {
+  while (!(pc::In(0x3FD) & 0x01)) pc::Yield();
+  return pc::In(0x3F8);
+}
+
+// Bytes that come right after others wait for the next batch, but the answer
+// to what the program has just sent is taken as soon as it comes: no sleep
+// runs to its end in between.
+TEST(LinuxIdle, TheAnswerToWhatTheProgramSentIsNotHeldForTheBatch) {
+  int line[2];
+  ASSERT_EQ(pipe2(line, O_NONBLOCK), 0);
+  g_pipeLineFd = line[0];
+  BackendSetup setup;
+  setup.screen = false;
+  setup.openLine = [](const std::string&, std::string&) -> std::unique_ptr<pc::LineDevice> {
+    return std::make_unique<PipeLine>();
+  };
+  std::string error;
+  auto backend = LinuxBackend::Create(setup, error);
+  pc::Machine machine(*backend);
+  pc::AttachUarts(machine);
+  for (const auto& [port, value] : {std::pair{0x3FB, 0x80}, {0x3F8, 3}, {0x3F9, 0}, {0x3FB, 0x03}})
+    pc::Out(uint16_t(port), uint8_t(value));  // 38400 bit/s, 8N1
+  ASSERT_EQ(write(line[1], "abc", 3), 3);
+  std::string received;
+  for (int i = 0; i < 3; ++i) received += char(ReceiveFromCom1());
+  pc::Out(0x3F8, 'x');
+  ASSERT_EQ(write(line[1], "X", 1), 1);  // the echo, just after the bytes read
+  const uint64_t timedOut = backend->idleStats().wokenByTimeout;
+  received += char(ReceiveFromCom1());
+  EXPECT_EQ(received, "abcX");
+  EXPECT_EQ(g_pipeLineSent, "x");
+  EXPECT_EQ(backend->idleStats().wokenByTimeout, timedOut);
+  close(line[0]);
+  close(line[1]);
 }
 
 // A frame is painted at once when the program is about to wait for
