@@ -120,16 +120,34 @@ TEST(LinuxIdle, ALineDescriptorEndsTheSleep) {
   close(fds[1]);
 }
 
-// A line that is one end of a pipe: what the test writes into the other end
-// comes in, what the program sends is kept.
-int g_pipeLineFd = -1;
-std::string g_pipeLineSent;
-struct PipeLine : pc::LineDevice {
+// A line whose carrier is up and whose settings and modem lines go nowhere.
+struct LineUp : pc::LineDevice {
   void Configure(const pc::LineSettings&) override {}
   void SetDtr(bool) override {}
   void SetRts(bool) override {}
   void SetBreak(bool) override {}
   bool Carrier() override { return true; }
+};
+
+// A backend without a screen whose serial ports are lines of the given kind.
+template <class Line>
+std::unique_ptr<LinuxBackend> LineBackend() {
+  BackendSetup setup;
+  setup.screen = false;
+  setup.openLine = [](const std::string&, std::string&) -> std::unique_ptr<pc::LineDevice> {
+    return std::make_unique<Line>();
+  };
+  std::string error;
+  auto backend = LinuxBackend::Create(setup, error);
+  EXPECT_TRUE(backend) << error;
+  return backend;
+}
+
+// A line that is one end of a pipe: what the test writes into the other end
+// comes in, what the program sends is kept.
+int g_pipeLineFd = -1;
+std::string g_pipeLineSent;
+struct PipeLine : LineUp {
   size_t Read(uint8_t* buffer, size_t max) override {
     const ssize_t n = read(g_pipeLineFd, buffer, max);
     return n > 0 ? size_t(n) : 0;
@@ -155,13 +173,7 @@ TEST(LinuxIdle, TheAnswerToWhatTheProgramSentIsNotHeldForTheBatch) {
   int line[2];
   ASSERT_EQ(pipe2(line, O_NONBLOCK), 0);
   g_pipeLineFd = line[0];
-  BackendSetup setup;
-  setup.screen = false;
-  setup.openLine = [](const std::string&, std::string&) -> std::unique_ptr<pc::LineDevice> {
-    return std::make_unique<PipeLine>();
-  };
-  std::string error;
-  auto backend = LinuxBackend::Create(setup, error);
+  auto backend = LineBackend<PipeLine>();
   pc::Machine machine(*backend);
   pc::AttachUarts(machine);
   for (const auto& [port, value] : {std::pair{0x3FB, 0x80}, {0x3F8, 3}, {0x3F9, 0}, {0x3FB, 0x03}})
@@ -327,12 +339,7 @@ TEST(LinuxExec, TheCallerWorksWhileTheChildRunsAndHearsWhyOneCannotStart) {
 
 // A line that counts the safe points it is given.
 int g_lineAdvances = 0;
-struct CountingLine : pc::LineDevice {
-  void Configure(const pc::LineSettings&) override {}
-  void SetDtr(bool) override {}
-  void SetRts(bool) override {}
-  void SetBreak(bool) override {}
-  bool Carrier() override { return true; }
+struct CountingLine : LineUp {
   size_t Read(uint8_t*, size_t) override { return 0; }
   size_t Write(const uint8_t*, size_t count) override { return count; }
   void Advance(uint64_t) override { ++g_lineAdvances; }
@@ -341,13 +348,7 @@ struct CountingLine : pc::LineDevice {
 };
 
 TEST(LinuxExec, TheLinesAreServedWhileTheChildRunsAndAFailedStartHasItsDosCode) {
-  BackendSetup setup;
-  setup.screen = false;
-  setup.openLine = [](const std::string&, std::string&) -> std::unique_ptr<pc::LineDevice> {
-    return std::make_unique<CountingLine>();
-  };
-  std::string error;
-  auto backend = LinuxBackend::Create(setup, error);
+  auto backend = LineBackend<CountingLine>();
   pc::Machine machine(*backend);
   pc::AttachUarts(machine);
   pc::In(0x3FA);  // COM1's line opens at its first access
