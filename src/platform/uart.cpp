@@ -31,7 +31,7 @@ constexpr uint8_t kMsrDcd = 0x80, kMsrDsrCts = 0x30, kMsrDeltaDcd = 0x08;
 // IIR values, highest priority first.
 constexpr uint8_t kIirRx = 0x04, kIirTx = 0x02, kIirModem = 0x00, kIirNone = 0x01;
 constexpr uint32_t kUartClock = 115200;  // 1.8432 MHz / 16
-constexpr size_t kChunk = 2048;          // bytes taken from the line device at once: two batches at 57600
+constexpr size_t kChunk = 2048;          // the most bytes taken from the line device at once
 constexpr size_t kTxRoom = 256;          // bytes the transmitter holds before it is busy
 constexpr uint64_t kTxRetryMicros = 1000;
 // An idle machine waiting for the next character sleeps at least this long
@@ -146,6 +146,7 @@ class Uart final : public PortDevice {
   bool settingsChanged_ = false;  // divisor latch or line control written
   uint64_t charMicros_ = 0;   // one character's time at the line's speed
   uint64_t creditMicros_ = 0;  // how far the line may run ahead after a pause
+  size_t readMax_ = kChunk;    // bytes taken from the line device at once
   uint64_t nextRxMicros_ = 0;  // when the next character may arrive
   uint64_t lastReadMicros_ = 0;  // when bytes last came from the line device
 };
@@ -158,6 +159,9 @@ uint64_t CharMicros(const LineSettings& s) {
 void Uart::SetPace(const LineSettings& s) {
   charMicros_ = CharMicros(s);
   creditMicros_ = std::max(kRxCreditChars * charMicros_, kRxCreditMicros);
+  // No more than the line brings in that time: a byte taken early is lost to
+  // the next program if this one ends first (a hand-off with the line up).
+  readMax_ = charMicros_ ? std::clamp<size_t>(creditMicros_ / charMicros_, kRxCreditChars, kChunk) : kChunk;
 }
 
 // The line device is opened at the port's first access.
@@ -307,7 +311,7 @@ void Uart::Flush() {
 
 void Uart::Refill(uint64_t nowMicros) {
   if (chunkPos_ == chunkLen_) {
-    chunkLen_ = device_->Read(chunk_.data(), chunk_.size());
+    chunkLen_ = device_->Read(chunk_.data(), readMax_);
     chunkPos_ = 0;
     if (chunkLen_ > 0) lastReadMicros_ = nowMicros;
   }

@@ -105,6 +105,35 @@ TEST(LinuxIdle, ANotedEndRequestEndsTheSleep) {
   EXPECT_EQ(backend->TakeHaltRequest(), 128 + SIGHUP);
 }
 
+// A signal asking the program to end that another thread takes (as a sound
+// library's thread may) still ends the sleep at once. In a fresh process
+// (the death test's re-run): a request is noted once per process.
+TEST(LinuxIdle, AnEndRequestTakenByAnotherThreadEndsTheSleep) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        BackendSetup setup;
+        setup.screen = false;
+        std::string error;
+        auto backend = LinuxBackend::Create(setup, error);
+        InstallSignalHandlers();
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &term, nullptr);  // this thread never takes it
+        std::thread other([&term] {
+          pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));  // while the sleep runs
+          kill(getpid(), SIGTERM);
+        });
+        backend->Idle(10'000'000, {});
+        other.join();
+        const bool woken = backend->idleStats().wokenByInput == 1;
+        std::exit(woken && backend->TakeHaltRequest() == 128 + SIGTERM ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(LinuxIdle, ALineDescriptorEndsTheSleep) {
   BackendSetup setup;
   setup.screen = false;

@@ -1,8 +1,6 @@
 #include "platform/linux/linux_backend.h"
 
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,14 +113,15 @@ void LinuxBackend::Paint(const Machine& machine) {
 // it is about to wait for something other than the line's next bytes (force).
 void LinuxBackend::Present(const Machine& machine, bool force) {
   if (!presenter_ || childRunning_) return;
-  if (force || MonotonicMicros() - lastPaint_ >= kFrameMicros) Paint(machine);
+  if (force || lastMonotonic_ - lastPaint_ >= kFrameMicros) Paint(machine);
   else unpainted_ = &machine;
 }
 
 // ---- Idle -------------------------------------------------------------------------
 
-// Sleeps in ppoll() with the signals that ask the program to end let in only
-// there, so that one arriving just before the sleep ends it too.
+// Sleeps in ppoll(). A signal that asks the program to end also makes a
+// pipe the sleep watches readable, so that one arriving just before the
+// sleep ends it too.
 // A frame waiting is painted before a sleep when its time has come or when
 // the sleep is long (the program waits for a key, the line is quiet); a short
 // one (the line's next bytes) leaves it to a later wake-up, so that a
@@ -139,17 +138,10 @@ void LinuxBackend::Idle(uint64_t maxMicros, const std::vector<int>& fds) {
   if (watchTerminal) polled.push_back({presenter_->InputFd(), POLLIN, 0});
   for (int fd : fds) polled.push_back({fd, POLLIN, 0});
   if (childEndFd_ >= 0) polled.push_back({childEndFd_, POLLIN, 0});
+  if (HaltSignalFd() >= 0) polled.push_back({HaltSignalFd(), POLLIN, 0});
   const timespec timeout{time_t(maxMicros / 1'000'000), long(maxMicros % 1'000'000) * 1000};
-  static const sigset_t halting = [] {
-    sigset_t set;
-    HaltSignals(set);
-    return set;
-  }();
-  sigset_t before;
-  pthread_sigmask(SIG_BLOCK, &halting, &before);
   const int n = HaltSignalWaiting() ? -1
-                : ppoll(polled.data(), polled.size(), maxMicros == UINT64_MAX ? nullptr : &timeout, &before);
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+                : ppoll(polled.data(), polled.size(), maxMicros == UINT64_MAX ? nullptr : &timeout, nullptr);
   safePointsSinceClock_ = kSafePointsPerClockRead;  // time has passed
   ++idleStats_.sleeps;
   idleStats_.longestMicros = std::max(idleStats_.longestMicros, maxMicros);

@@ -1,10 +1,12 @@
 #include "platform/linux/signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/linux/lines/internal.h"
@@ -28,6 +30,9 @@ size_t g_sequenceLength = 0;
 
 volatile sig_atomic_t g_haltSignal = 0;
 volatile sig_atomic_t g_haltTaken = 0;
+// A halt signal writes a byte here, so that a sleep about to begin on the
+// read end ends at once.
+int g_haltPipe[2] = {-1, -1};
 
 constexpr int kHaltSignals[] = {SIGINT, SIGTERM, SIGHUP};
 alignas(16) char g_altStack[64 * 1024];
@@ -41,6 +46,12 @@ void OnHaltSignal(int signo) {
     _exit(128 + signo);
   }
   g_haltSignal = signo;
+  if (g_haltPipe[1] >= 0) {
+    const int saved = errno;
+    ssize_t ignored = write(g_haltPipe[1], "!", 1);
+    (void)ignored;
+    errno = saved;
+  }
 }
 
 // Standard output gets the report with Linux line ends, as console text.
@@ -122,6 +133,7 @@ void InstallSignalHandlers() {
   NoteProgramImage();
   UseAlternateStack();
 
+  if (g_haltPipe[0] < 0 && pipe2(g_haltPipe, O_CLOEXEC | O_NONBLOCK) != 0) g_haltPipe[0] = g_haltPipe[1] = -1;
   struct sigaction halt{};
   halt.sa_handler = OnHaltSignal;
   sigemptyset(&halt.sa_mask);
@@ -145,14 +157,13 @@ void NoteTerminalHangUp() {
 
 bool HaltSignalWaiting() { return g_haltSignal != 0 && !g_haltTaken; }
 
-void HaltSignals(sigset_t& set) {
-  sigemptyset(&set);
-  for (int s : kHaltSignals) sigaddset(&set, s);
-}
+int HaltSignalFd() { return g_haltPipe[0]; }
 
 int TakeHaltSignal() {
   if (g_haltSignal == 0 || g_haltTaken) return 0;
   g_haltTaken = 1;
+  char bytes[16];
+  while (g_haltPipe[0] >= 0 && read(g_haltPipe[0], bytes, sizeof bytes) > 0) {}
   return g_haltSignal;
 }
 

@@ -45,8 +45,9 @@ int TakeHaltSignal();
 void NoteTerminalHangUp();
 // A noted signal waits to be taken.
 bool HaltSignalWaiting();
-// The signals that ask the program to end, as a set (to block them).
-void HaltSignals(sigset_t& set);
+// Readable once a signal asking the program to end came (-1 before the
+// handlers are installed): a sleep watches it.
+int HaltSignalFd();
 
 // The crash path's restoring: terminal modes and the restore sequence.
 void EmergencyRestore();
