@@ -35,12 +35,12 @@ constexpr size_t kChunk = 2048;          // the most bytes taken from the line d
 constexpr size_t kTxRoom = 256;          // bytes the transmitter holds before it is busy
 constexpr uint64_t kTxRetryMicros = 1000;
 // An idle machine waiting for the next character sleeps at least this long
-// and then takes what came meanwhile: eight wake-ups a second at most while a
-// stream runs, whatever the line's speed. A line's descriptor, too, wakes it
+// and then takes what came meanwhile: seven wake-ups a second at most while
+// a stream runs, whatever the line's speed. A line's descriptor, too, wakes it
 // no sooner than this after the last bytes read from it, unless the program
 // has sent something since: the answer to it (an echo, a modem's reply) is
 // read as soon as it comes.
-constexpr uint64_t kRxBatchMicros = 125'000;
+constexpr uint64_t kRxBatchMicros = 150'000;
 // Characters that may come at once after a pause: at least 16, and what two
 // batches' time carries, so that waking in batches keeps the line's pace.
 constexpr uint64_t kRxCreditChars = 16;
