@@ -39,6 +39,18 @@ std::unique_ptr<LinuxBackend> ScreenBackend(Pty& pty) {
   return backend;
 }
 
+// A backend without a screen (a console program's), its serial ports opened
+// by openLine (none when nullptr).
+std::unique_ptr<LinuxBackend> ScreenlessBackend(pc::LineOpener openLine = nullptr) {
+  BackendSetup setup;
+  setup.screen = false;
+  setup.openLine = openLine;
+  std::string error;
+  auto backend = LinuxBackend::Create(setup, error);
+  EXPECT_TRUE(backend) << error;
+  return backend;
+}
+
 // A key typed from another thread after a while.
 std::thread TypeLater(Pty& pty, const char* keys, int ms) {
   return std::thread([&pty, keys, ms] {
@@ -93,10 +105,7 @@ TEST(LinuxIdle, AProgramWaitingForATimeOutWakesAtEachTick) {
 // A signal asking the program to end, noted just before the sleep, ends it
 // at once rather than after a key.
 TEST(LinuxIdle, ANotedEndRequestEndsTheSleep) {
-  BackendSetup setup;
-  setup.screen = false;
-  std::string error;
-  auto backend = LinuxBackend::Create(setup, error);
+  auto backend = ScreenlessBackend();
   ASSERT_TRUE(backend);
   InstallSignalHandlers();
   raise(SIGHUP);
@@ -112,10 +121,7 @@ TEST(LinuxIdle, AnEndRequestTakenByAnotherThreadEndsTheSleep) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        BackendSetup setup;
-        setup.screen = false;
-        std::string error;
-        auto backend = LinuxBackend::Create(setup, error);
+        auto backend = ScreenlessBackend();
         InstallSignalHandlers();
         sigset_t term;
         sigemptyset(&term);
@@ -135,10 +141,7 @@ TEST(LinuxIdle, AnEndRequestTakenByAnotherThreadEndsTheSleep) {
 }
 
 TEST(LinuxIdle, ALineDescriptorEndsTheSleep) {
-  BackendSetup setup;
-  setup.screen = false;
-  std::string error;
-  auto backend = LinuxBackend::Create(setup, error);
+  auto backend = ScreenlessBackend();
   ASSERT_TRUE(backend);
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -161,15 +164,9 @@ struct LineUp : pc::LineDevice {
 // A backend without a screen whose serial ports are lines of the given kind.
 template <class Line>
 std::unique_ptr<LinuxBackend> LineBackend() {
-  BackendSetup setup;
-  setup.screen = false;
-  setup.openLine = [](const std::string&, std::string&) -> std::unique_ptr<pc::LineDevice> {
+  return ScreenlessBackend([](const std::string&, std::string&) -> std::unique_ptr<pc::LineDevice> {
     return std::make_unique<Line>();
-  };
-  std::string error;
-  auto backend = LinuxBackend::Create(setup, error);
-  EXPECT_TRUE(backend) << error;
-  return backend;
+  });
 }
 
 // A line that is one end of a pipe: what the test writes into the other end
@@ -392,10 +389,7 @@ TEST(LinuxExec, TheLinesAreServedWhileTheChildRunsAndAFailedStartHasItsDosCode) 
 }
 
 TEST(LinuxEnvironment, ComspecFallsBackToTheShell) {
-  BackendSetup setup;
-  setup.screen = false;
-  std::string error;
-  auto backend = LinuxBackend::Create(setup, error);
+  auto backend = ScreenlessBackend();
   unsetenv("COMSPEC");
   setenv("SHELL", "/bin/zoltsh", 1);
   EXPECT_EQ(backend->GetEnv("COMSPEC"), "/bin/zoltsh");
