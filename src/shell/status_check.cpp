@@ -20,6 +20,10 @@ namespace shell {
 
 namespace {
 
+// Of the last city's line the BBS Dialer gets this many characters (the
+// countdown shows the whole line).
+constexpr size_t kCityCodeCap = 5;
+
 // Six lines, the last without a line break: with one line of what arrived
 // before them they still fill the window's seven rows without scrolling.
 constexpr const char* kCannotTell =
@@ -76,7 +80,7 @@ void StatusCheck() {
     ResultText = CityFlow();
     return;
   }
-  const std::string city = dialers::ReadLastCity();
+  const std::string city = dialers::ReadLastCity().substr(0, kCityCodeCap);
   if (city.empty()) return AskUser();
   screen::CloseWindow();
   ResultText = directory::ChooseCity(city, BbsDialerMode);

@@ -168,15 +168,35 @@ TEST_F(StatusCheck, ACarrierThatSaysNothingAsksTheUserAfterThreeSeconds) {
   EXPECT_TRUE(line().dtr);       // another key than "D" keeps the line
 }
 
-TEST_F(StatusCheck, TheLastCityCountsDownAndOpensItsBbsDialerBeforeTheMenu) {
+// The countdown shows the whole first line of "Lastcity.ice"; the BBS
+// Dialer that follows gets its first five characters.
+struct LastCityCase {
+  const char* line;
+  const char* countdown;
+  const char* tooLongFile;  // a directory that must not be made, or null
+};
+
+void PrintTo(const LastCityCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+
+class LastCity : public StatusCheck, public ::testing::WithParamInterface<LastCityCase> {};
+
+TEST_P(LastCity, CountsDownAndOpensItsBbsDialerBeforeTheMenu) {
   BootOnTestLine({"-D"}, true);
-  pc().WriteFile("Lastcity.ice", "CAPAL\r\n");
-  LookFor("Returning to BBS dialer for city CAPAL in 5 seconds", 4000);
+  pc().WriteFile("Lastcity.ice", std::string(GetParam().line) + "\r\n");
+  LookFor(GetParam().countdown, 4000);
   LookFor(kCapalBbsDialer, 4000);
   pc().Key(kEsc);
   ExpectMenuAtLast();
   EXPECT_TRUE(pc().Exists("CAPAL-1.206"));
+  if (GetParam().tooLongFile) EXPECT_FALSE(pc().Exists(GetParam().tooLongFile));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LastCity,
+    ::testing::Values(LastCityCase{"CAPAL", "Returning to BBS dialer for city CAPAL in 5 seconds", nullptr},
+                      LastCityCase{"CAPALXYZ", "Returning to BBS dialer for city CAPALXYZ in 5 seconds",
+                                   "CAPALXYZ-1.206"}),
+    [](const ::testing::TestParamInfo<LastCityCase>& info) { return std::string(info.param.line); });
 
 TEST_F(StatusCheck, AKeyAbortsTheCountdownAndTheQuestionFollows) {
   BootOnTestLine({"-D"}, true);
