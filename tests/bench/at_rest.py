@@ -18,10 +18,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from tmuxlib import Session  # noqa: E402
 from tmux_control import Pane  # noqa: E402
+from zoltsteps import MENU, make_configuration  # noqa: E402
 
-TITLE = "ZOLT206 Main Menu"
 IDLE_SECONDS = 60.0
 STARTS = 3
 
@@ -41,24 +40,6 @@ def peak_kib(pid):
             if line.startswith("VmHWM:"):
                 return int(line.split()[1])
     raise SystemExit(f"no VmHWM for process {pid}")
-
-
-def create_configuration(exe, folder, env):
-    """A first run answers both configuration notices, so that the measured
-    runs go straight to the menu."""
-    with Session([exe], cwd=folder, env=env) as s:
-        s.wait_for("User configuration file does not exist")
-        s.send("Space")
-        s.wait_for("ZOLT206 User Configuration")
-        s.send("Escape")
-        s.wait_for("Color configuration file does not exist")
-        s.send("Space")
-        s.wait_for("Window Title")
-        s.send("Escape")
-        s.wait_for(TITLE)
-        s.send_text("E")
-        if s.wait_exit() != 0:
-            raise SystemExit("zolt206 did not end with exit code 0")
 
 
 class Program:
@@ -115,14 +96,14 @@ def main():
     ports = [os.openpty() for _ in range(3)]
     with tempfile.TemporaryDirectory(prefix="zolt-bench-") as folder:
         env = {"HOME": folder}
-        programs = [Program("zolt206", [exe], {**env, "ZOLT206_COM1": os.ttyname(ports[0][1])}, TITLE)]
+        programs = [Program("zolt206", [exe], {**env, "ZOLT206_COM1": os.ttyname(ports[0][1])}, MENU)]
         if shutil.which("minicom"):
             programs.append(Program("minicom", ["minicom", "-o", "-b", "57600", "-D", os.ttyname(ports[1][1])],
                                     env, "Welcome to minicom"))
         if shutil.which("picocom"):
             programs.append(Program("picocom", ["picocom", "--nolock", "-b", "57600", os.ttyname(ports[2][1])],
                                     env, "Terminal ready"))
-        create_configuration(exe, folder, programs[0].env)
+        make_configuration(folder, exe)  # the measured runs go straight to the menu
         for p in programs:
             p.measure_starts(folder)
         idlers = [threading.Thread(target=p.measure_idle, args=(folder,)) for p in programs]

@@ -17,14 +17,12 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "peers"))
-from tmuxlib import bin_path  # noqa: E402
-from dialing_e2e_test import dial_palo_alto_board  # noqa: E402
-from pcpsim_peer import Client  # noqa: E402
+from zoltfiles import BRIDGED, BRIDGED_NAME, bridged_world  # noqa: E402
+from zoltsteps import PCPSIM, dial_palo_alto_board  # noqa: E402
+from pcpsim_common import Client, Pcpsim  # noqa: E402
 
 TELNETD = "/usr/sbin/telnetd"
 BOARD = os.path.join(HERE, "data", "telnet_bbs.sh")
-PCPSIM = os.path.abspath(bin_path("pcpsim"))
-BRIDGED = "555-0190"
 
 
 class TelnetServer:
@@ -54,36 +52,22 @@ class TelnetServer:
             child.wait()
 
 
-def bridged_world(path, port):
-    """The default world with one more board in Palo Alto, bridged to port."""
-    with open(os.path.join(os.environ["ZOLT206_SOURCE_DIR"], "data", "worlds", "default.toml")) as f:
-        world = f.read()
-    board = (f'  [[city.bbs]]\n  number = "{BRIDGED}"\n  name = "Harbor Lights"\n'
-             f'  bridge = "127.0.0.1:{port}"\n\n[[city]]\ncode = "NYNYO"')
-    with open(path, "w") as f:
-        f.write(world.replace('[[city]]\ncode = "NYNYO"', board, 1))
-
-
 @unittest.skipUnless(os.access(TELNETD, os.X_OK), "telnetd is not installed")
 class BridgedBoard(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="zolt-bridge-")
         self.telnet = TelnetServer()
-        world = os.path.join(self.folder, "bridged.toml")
-        bridged_world(world, self.telnet.port)
-        self.server = subprocess.Popen([PCPSIM, "--scenario", world, "--listen", "127.0.0.1:0",
-                                        "--lifetime", "280"], stdout=subprocess.PIPE, text=True)
-        self.port = int(self.server.stdout.readline().split("127.0.0.1:")[1].split()[0])
+        world = bridged_world(os.path.join(self.folder, "bridged.toml"), self.telnet.port)
+        self.server = Pcpsim(PCPSIM, "--scenario", world, lifetime=280)
+        self.port = self.server.port
 
     def tearDown(self):
-        self.server.terminate()
-        self.server.wait(10)
-        self.server.stdout.close()
+        self.server.stop()
         self.telnet.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def test_a_telnet_board_answers_through_the_outdial_modem(self):
-        self.assertEqual(dial_palo_alto_board(self.folder, self.port, BRIDGED, "Harbor Lights"), 0)
+        self.assertEqual(dial_palo_alto_board(self.folder, self.port, BRIDGED, BRIDGED_NAME), 0)
 
         second = Client(self.port)
         second.wait_carrier(True)

@@ -5,46 +5,31 @@ entry editor, a second directory made and left again, and the directory
 file as it is written."""
 
 import os
-import struct
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from exits_e2e_test import MENU, ZOLT206, make_configuration  # noqa: E402
 from tmuxlib import Session  # noqa: E402
-
-RECORD = 151
-
-
-def text(value, capacity):
-    """A length-prefixed text field."""
-    data = value.encode("cp437")
-    return bytes([len(data)]) + data.ljust(capacity, b"\0")
-
-
-def entry(number, name):
-    record = (text(number.ljust(14), 14) + text(name.ljust(30), 30) + b"\0" + text("8N1", 3)
-              + text("Never", 5) + text("None ", 5) + struct.pack("<h", 0) + text("None", 12))
-    return record.ljust(RECORD, b"\0")
-
-
-def header():
-    return (struct.pack("<HH", 206, 0) + text(" " * 7 + "Caught you peeking !!!!!" + " " * 37, 146))
+from zoltfiles import entry, read_directory, write_directory  # noqa: E402
+from zoltsteps import MENU, ZOLT206, make_configuration  # noqa: E402
 
 
 def numbers(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    return [data[at + 1:at + 1 + data[at]].decode("cp437") for at in range(RECORD, len(data), RECORD)]
+    return [e.number for e in read_directory(path).entries]
+
+
+def city(code, name):
+    """A city-list entry as the entry editor leaves it (padded with blanks)."""
+    return entry(code.ljust(14), name.ljust(30))
 
 
 class BbsDialer(unittest.TestCase):
     def test_pick_a_city_add_a_board_and_make_a_directory(self):
         with tempfile.TemporaryDirectory(prefix="zolt206-e2e-") as folder:
             make_configuration(folder)
-            with open(os.path.join(folder, "CITY.LIS"), "wb") as f:
-                f.write(header() + entry("CAPAL", "Palo Alto") + entry("NYNYO", "New York"))
+            write_directory(os.path.join(folder, "CITY.LIS"), city("CAPAL", "Palo Alto"),
+                            city("NYNYO", "New York"))
             with Session([ZOLT206], cwd=folder, env={"ZOLT206_COM1": "sim:"}) as s:
                 s.wait_for(MENU)
                 s.send_text("B")

@@ -11,9 +11,11 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session, bin_path  # noqa: E402
+from tmuxlib import Session  # noqa: E402
+from zoltfiles import (COLOR_CONFIG, COLOR_DEFAULTS, TEMP, USER_CONFIG, USER_DEFAULTS,  # noqa: E402
+                       read_color_config, read_user_config)
+from zoltsteps import MENU, PORT_NOTICE, ZOLT206  # noqa: E402
 
-MENU = "ZOLT206 Main Menu"
 USER_TITLE = "ZOLT206 User Configuration"
 COLOR_TITLE = "Window Title"
 
@@ -28,15 +30,12 @@ def check_user_editor(screen):
 def check_files(folder):
     cfg = os.path.join(folder, "ZOLT206.CFG")
     clr = os.path.join(folder, "ZOLT206.CLR")
-    assert os.path.getsize(cfg) == 241, os.path.getsize(cfg)
-    assert os.path.getsize(clr) == 20, os.path.getsize(clr)
+    assert os.path.getsize(cfg) == USER_CONFIG.size, os.path.getsize(cfg)
+    assert os.path.getsize(clr) == COLOR_CONFIG.size, os.path.getsize(clr)
     assert stat.S_IMODE(os.stat(cfg).st_mode) == 0o600, oct(os.stat(cfg).st_mode)
-    with open(cfg, "rb") as f:
-        data = f.read()
-    assert data[0:8] == b"\x07your id" and data[21:35] == b"\x0denter it here", data
-    with open(clr, "rb") as f:
-        assert f.read()[0:4] == b"\x0b\x00\x0d\x00", "Interior 11, Border 13"
-    assert not os.path.exists(os.path.join(folder, "$345$543.1$1"))
+    assert read_user_config(cfg) == USER_DEFAULTS, read_user_config(cfg)
+    assert read_color_config(clr) == COLOR_DEFAULTS, read_color_config(clr)
+    assert not os.path.exists(os.path.join(folder, TEMP))
 
 
 def first_start(s, folder):
@@ -49,7 +48,7 @@ def first_start(s, folder):
     s.wait_for(COLOR_TITLE)
     s.send("Escape")
     # COM1 names no device here: the port's notice comes before the menu.
-    s.wait_for("*** Comm port not properly opened ***")
+    s.wait_for(PORT_NOTICE)
     check_files(folder)
     s.send("Space")
     s.wait_for(MENU)
@@ -67,10 +66,9 @@ def editors_from_the_menu(s):
 
 
 def main():
-    exe = os.path.abspath(bin_path("zolt206"))
     with tempfile.TemporaryDirectory(prefix="zolt206-config-e2e-") as folder:
         env = {"ZOLT206_COM1": os.path.join(folder, "no-such-port")}
-        with Session([exe], cwd=folder, env=env) as s:
+        with Session([ZOLT206], cwd=folder, env=env) as s:
             first_start(s, folder)
             editors_from_the_menu(s)
             check_files(folder)

@@ -17,18 +17,10 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from tmuxlib import Session, bin_path  # noqa: E402
-from evening_e2e_test import quiet_harbor_answers, reach_telenet_from_the_terminal  # noqa: E402
-from exits_e2e_test import MENU  # noqa: E402
-from zolttool_e2e_test import RECORD, fields  # noqa: E402
+from zoltfiles import SOURCE, read_directory  # noqa: E402
+from zoltsteps import MENU, quiet_harbor_answers, reach_telenet_from_the_terminal  # noqa: E402
 
-SOURCE = os.environ.get("ZOLT206_SOURCE_DIR", os.path.join(HERE, "..", ".."))
 DEMO = os.path.join(SOURCE, "scripts", "demo")
-
-
-def entries(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    return [fields(data[at:at + RECORD]) for at in range(RECORD, len(data), RECORD)]
 
 
 class Demo(unittest.TestCase):
@@ -51,7 +43,7 @@ class Demo(unittest.TestCase):
             s.send_text("C")
             s.wait_for("+CAPAL          Palo Alto")  # tagged in the demo's city list
             s.send("Enter")
-            quiet_harbor_answers(s, self)
+            quiet_harbor_answers(s)
             s.send_text("Sam")
             s.send("Enter")
             s.wait_for("Password:", timeout=30)
@@ -63,7 +55,7 @@ class Demo(unittest.TestCase):
                 self.assertEqual(f.read(), g.read())
             with open(self.path("LastCity.ice"), "rb") as f:
                 self.assertEqual(f.read(), b"CAPAL\r\n")
-            boards = {texts[0]: (texts[1], tagged) for texts, tagged in entries(self.path("CAPAL-1.206"))}
+            boards = {e.number: (e.name, e.tagged) for e in read_directory(self.path("CAPAL-1.206")).entries}
             self.assertEqual(boards["555-0100"], ("Always Busy BBS", 1))  # busy: still queued
             self.assertEqual(boards["555-0142"], ("Quiet Harbor BBS", 0))  # reached
 

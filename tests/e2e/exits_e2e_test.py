@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Every way out of ZOLT206 in a real terminal, with standard output
-redirected to a file and COM1 on pyserial's RFC 2217 server (which tells
+"""Every way out of ZOLT206 in a real terminal, with standard output and
+standard error redirected to files and COM1 on pyserial's RFC 2217 server (which tells
 DTR) or on a pty (whose HUPCL tells whether closing drops DTR):
 - SIGTERM, SIGHUP and SIGINT end as Exit does: DTR dropped unless "-D", exit
   status 128 + the signal, nothing on standard output;
@@ -20,12 +20,11 @@ import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session, bin_path, until  # noqa: E402
+from tmuxlib import Run  # noqa: E402
+from zoltfiles import SOURCE, TEMP, read  # noqa: E402
+from zoltsteps import MENU, ZOLT206, make_configuration  # noqa: E402
 
-ZOLT206 = os.path.abspath(bin_path("zolt206"))
-FAKE_PORT = os.path.join(os.environ.get("ZOLT206_SOURCE_DIR", "."), "tests", "peers",
-                         "rfc2217_fake_port.py")
-MENU = "ZOLT206 Main Menu"
+FAKE_PORT = os.path.join(SOURCE, "tests", "peers", "rfc2217_fake_port.py")
 
 
 class FakePort:
@@ -61,74 +60,9 @@ class FakePort:
         self.proc.stdout.close()
 
 
-def leave_first_start_editors(s):
-    """A first start's two notices and editors, each editor left with Esc."""
-    s.wait_for("User configuration file does not exist")
-    s.send("Space")
-    s.wait_for("Enter number to change (ESC to quit):")
-    s.send("Escape")
-    s.wait_for("Color configuration file does not exist")
-    s.send("Space")
-    s.wait_for("Window Title")
-    s.send("Escape")
-
-
-def make_configuration(folder):
-    """ZOLT206.CFG and ZOLT206.CLR of a first start (both editors left with Esc)."""
-    with Session([ZOLT206], cwd=folder, env={"ZOLT206_COM1": "/nonexistent"}) as s:
-        leave_first_start_editors(s)
-        s.wait_for("*** Comm port not properly opened ***")
-        s.send("Space")
-        s.wait_for(MENU)
-        s.send_text("E")
-        assert s.wait_exit() == 0
-
-
-class Run:
-    """zolt206 started by a shell that notes the terminal's settings before
-    and after it, with its standard output in report.txt."""
-
-    def __init__(self, folder, com1, options="", wrap=None):
-        self.folder = folder
-        run = f'"{ZOLT206}" {options} > "{folder}/report.txt"; echo $? > "{folder}/exit.code"'
-        if wrap:
-            run = wrap(run)
-        command = (f'stty -g > "{folder}/stty.before"; {run}; '
-                   f'stty -g > "{folder}/stty.tmp"; mv "{folder}/stty.tmp" "{folder}/stty.after"; '
-                   "sleep 60")
-        self.session = Session.shell(command, cwd=folder, env={"ZOLT206_COM1": com1})
-
-    def __enter__(self):
-        self.session.wait_for(MENU)
-        return self
-
-    def __exit__(self, *exc):
-        self.session.close()
-
-    def program_pid(self):
-        """The zolt206 process under the shell (and under unshare's shell)."""
-        def descendants(pid):
-            with open(f"/proc/{pid}/task/{pid}/children") as f:
-                children = [int(c) for c in f.read().split()]
-            return children + [d for c in children for d in descendants(c)]
-        for pid in descendants(self.session.pid()):
-            with open(f"/proc/{pid}/comm") as f:
-                if f.read().strip() == "zolt206":
-                    return pid
-        raise AssertionError("no zolt206 process")
-
-    def ended(self):
-        """(exit code, report.txt, terminal settings the same as before)."""
-        after = os.path.join(self.folder, "stty.after")
-        until(lambda: os.path.exists(after), "the shell after zolt206", timeout=20)
-        with open(os.path.join(self.folder, "exit.code")) as f:
-            code = int(f.read())
-        with open(os.path.join(self.folder, "report.txt")) as f:
-            report = f.read()
-        with open(os.path.join(self.folder, "stty.before")) as b, open(after) as a:
-            same = a.read() == b.read()
-        state = self.session.terminal_state()
-        return code, report, same and not state["alternate"] and state["cursor"]
+def run(folder, com1, options=(), wrap=None):
+    """zolt206 under tmuxlib's Run, at its main menu."""
+    return Run([ZOLT206, *options], cwd=folder, env={"ZOLT206_COM1": com1}, wrap=wrap, ready=MENU)
 
 
 def stack_dump(report, number):
@@ -177,16 +111,16 @@ class Exits(unittest.TestCase):
             with self.subTest(signal=signo.name, options=options):
                 port = FakePort()
                 try:
-                    with Run(self.folder(), port.address(), options) as run:
-                        os.kill(run.program_pid(), signo)
-                        code, report, terminal_kept = run.ended()
-                    self.assertEqual(code, status)
-                    self.assertTrue(terminal_kept)
+                    with run(self.folder(), port.address(), options.split()) as zolt206:
+                        os.kill(zolt206.program_pid(), signo)
+                        ended = zolt206.ended()
+                    self.assertEqual(ended.status, status)
+                    self.assertTrue(ended.terminal_kept)
                     self.assertEqual(port.dtr(), dtr)
                     if signo in (signal.SIGSEGV, signal.SIGBUS):
-                        stack_dump(report, status)
+                        stack_dump(ended.stdout, status)
                     else:
-                        self.assertEqual(report, "")
+                        self.assertEqual(ended.stdout, "")
                 finally:
                     port.close()
 
@@ -196,10 +130,9 @@ class Exits(unittest.TestCase):
             with self.subTest(signal=signo.name):
                 master, slave = os.openpty()
                 try:
-                    with Run(self.folder(), os.ttyname(slave)) as run:
-                        os.kill(run.program_pid(), signo)
-                        _, _, terminal_kept = run.ended()
-                    self.assertTrue(terminal_kept)
+                    with run(self.folder(), os.ttyname(slave)) as zolt206:
+                        os.kill(zolt206.program_pid(), signo)
+                        self.assertTrue(zolt206.ended().terminal_kept)
                     self.assertEqual(bool(termios.tcgetattr(slave)[2] & termios.HUPCL), hupcl)
                 finally:
                     os.close(master)
@@ -215,36 +148,34 @@ class Exits(unittest.TestCase):
         folder = self.folder()
         disk = os.path.join(folder, "disk")
         os.mkdir(disk)
-        with open(os.path.join(self.base, "ZOLT206.CFG"), "rb") as f:
-            old_cfg = f.read()
+        old_cfg = read(os.path.join(self.base, "ZOLT206.CFG"))
 
         # In a mount namespace of its own, the folder is a tmpfs filled up
         # but for the configuration files; afterwards the folder's files
         # are copied out to be looked at.
-        def on_full_disk(run):
+        def on_full_disk(command):
             return (f'unshare -m sh -c \'mount -t tmpfs -o size=64k zolt "{disk}" && '
                     f'cp "{folder}/ZOLT206.CFG" "{folder}/ZOLT206.CLR" "{disk}/" && '
                     f'(dd if=/dev/zero of="{disk}/filler" bs=1k 2>/dev/null; true) && '
-                    f'cd "{disk}" && {run}; '
+                    f'cd "{disk}" && {command}; '
                     f'cp "{disk}/ZOLT206.CFG" "{folder}/after.cfg"; ls -a "{disk}" > "{folder}/files"\'')
 
         port = FakePort()
         try:
-            with Run(folder, port.address(), wrap=on_full_disk) as run:
-                run.session.send_text("U")
-                run.session.wait_for("Enter number to change (ESC to quit):")
-                run.session.send("Escape")
-                code, report, terminal_kept = run.ended()
-            self.assertEqual(code, 101, report)
-            self.assertTrue(terminal_kept)
-            addresses = stack_dump(report, 101)
+            with run(folder, port.address(), wrap=on_full_disk) as zolt206:
+                zolt206.session.send_text("U")
+                zolt206.session.wait_for("Enter number to change (ESC to quit):")
+                zolt206.session.send("Escape")
+                ended = zolt206.ended()
+            self.assertEqual(ended.status, 101, ended.stdout)
+            self.assertTrue(ended.terminal_kept)
+            addresses = stack_dump(ended.stdout, 101)
             names = routines(addresses)
             self.assertIn("serial::ReplaceFile", " ".join(names), names)
             self.assertIn("shell::Zolt206Main", names[-1], names)
-            with open(os.path.join(folder, "after.cfg"), "rb") as f:
-                self.assertEqual(f.read(), old_cfg)
+            self.assertEqual(read(os.path.join(folder, "after.cfg")), old_cfg)
             with open(os.path.join(folder, "files")) as f:
-                self.assertNotIn("$345$543.1$1", f.read().split())
+                self.assertNotIn(TEMP, f.read().split())
             self.assertEqual(port.dtr(), True)
         finally:
             port.close()

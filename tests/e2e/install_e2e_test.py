@@ -14,7 +14,8 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from tmuxlib import Session, bin_path  # noqa: E402
-from exits_e2e_test import MENU, leave_first_start_editors  # noqa: E402
+from zoltfiles import SOURCE, USER_CONFIG, read  # noqa: E402
+from zoltsteps import MENU, first_start_editors  # noqa: E402
 
 BUILD = os.path.abspath(os.path.join(bin_path(""), ".."))
 PROGRAMS = ["zolt206", "zoltgen", "zolttool", "oldlift", "midlift", "pcpsim"]
@@ -39,9 +40,7 @@ class Install(unittest.TestCase):
     def test_programs_world_and_manual_are_installed(self):
         for program in PROGRAMS:
             self.assertTrue(os.access(self.installed("bin", program), os.X_OK), program)
-        with open(self.world, "rb") as f, \
-                open(os.path.join(os.environ["ZOLT206_SOURCE_DIR"], "data", "worlds", "default.toml"), "rb") as g:
-            self.assertEqual(f.read(), g.read())
+        self.assertEqual(read(self.world), read(os.path.join(SOURCE, "data", "worlds", "default.toml")))
         with open(self.manual, encoding="ascii") as f:
             lines = f.read().split("\n")
         self.assertEqual([n for n, line in enumerate(lines, 1) if len(line) > 80], [])
@@ -60,7 +59,7 @@ class Install(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="zolt-installed-") as folder:
             env = {"ZOLT206_COM1": "sim:" + self.world, "ZOLT206_SOUND": "off"}
             with Session([self.installed("bin", "zolt206")], cwd=folder, env=env) as s:
-                leave_first_start_editors(s)
+                first_start_editors(s)
                 s.wait_for(MENU)
                 s.send_text("C")
                 s.wait_for("\u25baCity Dialer\u25c4")  # the browser's title, not the menu's item
@@ -68,7 +67,7 @@ class Install(unittest.TestCase):
                 s.wait_for(MENU)
                 s.send_text("E")
                 self.assertEqual(s.wait_exit(), 0)
-            self.assertEqual(os.path.getsize(os.path.join(folder, "ZOLT206.CFG")), 241)
+            self.assertEqual(os.path.getsize(os.path.join(folder, "ZOLT206.CFG")), USER_CONFIG.size)
 
     def test_installed_pcpsim_serves_the_installed_world(self):
         result = subprocess.run([self.installed("bin", "pcpsim"), "--scenario", self.world,

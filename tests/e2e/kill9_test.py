@@ -24,7 +24,6 @@ Skipped (exit 0 with a note) when strace is missing.
 import concurrent.futures
 import os
 import random
-import re
 import shutil
 import signal
 import subprocess
@@ -34,43 +33,28 @@ from collections import namedtuple
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Session, bin_path, until  # noqa: E402
-from exits_e2e_test import make_configuration  # noqa: E402
-from zolttool_e2e_test import entry, header  # noqa: E402
+from zoltfiles import (TEMP, ColorConfig, color_config, directory, entry, fast_world, read,  # noqa: E402
+                       user_config)
+from zoltsteps import MENU, PORT_NOTICE, make_configuration  # noqa: E402
 
-SOURCE = os.environ.get("ZOLT206_SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-TEMP = "$345$543.1$1"
 UPGRADE_TEMP = "ZOLTTEMP.$$$"
-PORT_NOTICE = "*** Comm port not properly opened ***"
-MENU = "ZOLT206 Main Menu"
 BROWSER_KEYS = "[SP] = toggle queue tag"
 DIAL_TIME = 60  # seconds at most for a dialing run on the fast world
 
 
-def record(fields):
-    """A 241-byte ZOLT206.CFG with the given texts at their offsets."""
-    data = bytearray(241)
-    for offset, text in fields:
-        data[offset] = len(text)
-        data[offset + 1:offset + 1 + len(text)] = text
-    data[42], data[43], data[44], data[46:50] = 1, 1, 2, (1200).to_bytes(4, "little")
-    return bytes(data)
-
-
-CFG = record([(0, b"old id"), (21, b"old password"), (50, b"RACAL"), (56, b"8N2"), (60, b"ATDT"),
-              (86, b"D1"), (89, b"SET?"), (130, b"555-1212"), (145, b"555-1212"), (160, b".\\")])
-CLR = bytes([11, 0, 13, 0, 14, 0] + [7, 0] * 7)
+CFG = user_config(user_id="old id", password="old password")
+CLR = color_config(**dict.fromkeys(ColorConfig._fields[3:], 7))  # the list's columns light grey
 OLD_DIR = bytes(random.Random(3).randrange(256) for _ in range(138 * 40))  # 40 version-3 records
 MID_DIR = bytes([0xCE, 0]) + bytes(149) + bytes(random.Random(4).randrange(256) for _ in range(151 * 40))
 
 
-def directory(*entries):
+def boards(*entries):
     """A dialing directory of (number, name, tagged) entries."""
-    return header(0) + b"".join(entry(n, name, tagged, "8N1", "Never", "None ", "None")
-                                for n, name, tagged in entries)
+    return directory(*(entry(number, name, tagged) for number, name, tagged in entries))
 
 
 BOARDS = [("555-%04d" % (1000 + i), "Board number %d" % i, i % 2) for i in range(40)]
-CITIES = directory(("CAPAL", "Palo Alto", 0), *[("Z%04d" % i, "City number %d" % i, 0) for i in range(39)])
+CITIES = boards(("CAPAL", "Palo Alto", 0), *[("Z%04d" % i, "City number %d" % i, 0) for i in range(39)])
 ICE = b"".join(("%-14s %-30s 8N1 Never None  None        \r\n" % (n, name)).encode() for n, name, _ in BOARDS)
 QUIET_SCRIPT = b"".join(b"; Quiet Harbor's login, line %04d\r\n" % i for i in range(160))  # three copy blocks
 
@@ -179,17 +163,6 @@ def dial_quiet_harbor(s):
         raise AssertionError("the program did not end after the answer:\n" + s.capture()) from None
 
 
-def fast_world(path):
-    """The default world with every delay but the Hayes no-answer limit at a
-    millisecond and bytes not held to the line's pace."""
-    with open(os.path.join(SOURCE, "data", "worlds", "default.toml")) as f:
-        text = f.read()
-    text = re.sub(r"(?m)^(reply|dial|ring|connect|wake|command|verdict|banner|escape_pause) = \d+", r"\1 = 1", text)
-    text = re.sub(r"(?m)^pace = true", "pace = false", text)
-    with open(path, "w") as f:
-        f.write(text)
-
-
 # name, program and arguments, files before, keys (None: no terminal), the
 # file replaced, its temporary file, the line (ZOLT206_COM1).
 Row = namedtuple("Row", "name argv files keys target temp line")
@@ -200,8 +173,8 @@ def rows(defaults, world):
     them (the account the simulated world knows), world the fast world."""
     no_line = "/nonexistent"
     evening = dict(defaults, **{
-        "CITY.LIS": directory(("CAPAL", "Palo Alto", 1)),
-        "CAPAL-1.206": header(0) + entry("555-0142", "Quiet Harbor BBS", 1, "8N1", "Never", "None ", "QUIET.ASP"),
+        "CITY.LIS": boards(("CAPAL", "Palo Alto", 1)),
+        "CAPAL-1.206": directory(entry("555-0142", "Quiet Harbor BBS", 1, script="QUIET.ASP")),
         "QUIET.ASP": QUIET_SCRIPT, "LastCity.ice": b"TXDAL\r\n", "chain.scr": b"an older board's script\r\n"})
     dial = ["zolt206", "-D", "-C"]
     return [
@@ -215,9 +188,9 @@ def rows(defaults, world):
             colour_editor, "ZOLT206.CLR", TEMP, no_line),
         Row("zolt206 CITY.LIS", ["zolt206"], dict(defaults, **{"CITY.LIS": CITIES}), browser("C"),
             "CITY.LIS", TEMP, no_line),
-        Row("zolt206 CAPAL-1.206", ["zolt206"], dict(defaults, **{"CITY.LIS": CITIES, "CAPAL-1.206": directory(*BOARDS)}),
+        Row("zolt206 CAPAL-1.206", ["zolt206"], dict(defaults, **{"CITY.LIS": CITIES, "CAPAL-1.206": boards(*BOARDS)}),
             browser("B", ("Press Enter to select highlighted choice", "Enter")), "CAPAL-1.206", TEMP, no_line),
-        Row("zolttool CITY.ICE", ["zolttool"], {"CITY.206": directory(*BOARDS), "CITY.ICE": b"old\r\n"},
+        Row("zolttool CITY.ICE", ["zolttool"], {"CITY.206": boards(*BOARDS), "CITY.ICE": b"old\r\n"},
             zolttool("1", "CITY", "CITY"), "CITY.ICE", TEMP, no_line),
         Row("zolttool NEW.206", ["zolttool"], {"CITY.ICE": ICE, "NEW.206": b"old"},
             zolttool("2", "CITY", "NEW"), "NEW.206", TEMP, no_line),
@@ -336,11 +309,6 @@ def moments(lines, target, temp):
     fsync = next((i for i in range(rename, len(calls)) if calls[i][0] == "fsync"), rename)
     end = next((i for i in range(fsync, len(calls)) if calls[i][0] == "close"), fsync)
     return [(call, count) for call, count, _ in calls[start:end + 1]]
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def contents(folder, row):

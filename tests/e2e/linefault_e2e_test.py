@@ -24,58 +24,23 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "peers"))
-from tmuxlib import Session, bin_path, until  # noqa: E402
-from dialing_e2e_test import leave_line_at_telenet, write_directory  # noqa: E402
-from exits_e2e_test import make_configuration  # noqa: E402
-from pcpsim_peer import start  # noqa: E402
+from tmuxlib import Run, until  # noqa: E402
+from zoltfiles import change_user_config, entry, read, write_directory  # noqa: E402
+from zoltsteps import MENU, PCPSIM, ZOLT206, make_configuration  # noqa: E402
+from pcpsim_common import Pcpsim, leave_line_at_telenet  # noqa: E402
 
-ZOLT206 = os.path.abspath(bin_path("zolt206"))
-PCPSIM = os.path.abspath(bin_path("pcpsim"))
-MENU = "ZOLT206 Main Menu"
-BAUD_AT = 46  # the speed's place in ZOLT206.CFG, four bytes, low byte first
 XON, XOFF = 0x11, 0x13
 
 
-def set_speed(folder, baud):
-    path = os.path.join(folder, "ZOLT206.CFG")
-    with open(path, "r+b") as f:
-        f.seek(BAUD_AT)
-        f.write(baud.to_bytes(4, "little"))
+def run(folder, com1, *options):
+    return Run([ZOLT206, *options], cwd=folder, env={"ZOLT206_COM1": com1, "ZOLT206_SOUND": "off"})
 
 
-class Run:
-    """zolt206 under a shell that keeps its exit status, its standard error
-    and the terminal's settings before and after it."""
-
-    def __init__(self, folder, com1, options=""):
-        self.folder = folder
-        command = (f'stty -g > before; "{ZOLT206}" {options} 2> stderr.txt; echo $? > status; '
-                   'stty -g > after.tmp; mv after.tmp after; sleep 60')
-        self.session = Session.shell(command, cwd=folder,
-                                     env={"ZOLT206_COM1": com1, "ZOLT206_SOUND": "off"})
-
-    def file(self, name):
-        with open(os.path.join(self.folder, name)) as f:
-            return f.read()
-
-    def exit_from_menu(self, timeout=10):
-        """Exit from the main menu; what ended() tells."""
-        self.session.wait_for(MENU, timeout=timeout)
-        self.session.send_text("E")
-        return self.ended()
-
-    def ended(self):
-        """(exit status, standard error, the terminal's settings as before)."""
-        until(lambda: os.path.exists(os.path.join(self.folder, "after")), "the shell after zolt206", 20)
-        state = self.session.terminal_state()
-        same = self.file("before") == self.file("after") and not state["alternate"] and state["cursor"]
-        return int(self.file("status")), self.file("stderr.txt"), same
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.session.close()
+def exit_from_menu(zolt206, timeout=10):
+    """Exit from the main menu; what Run.ended() tells."""
+    zolt206.session.wait_for(MENU, timeout=timeout)
+    zolt206.session.send_text("E")
+    return zolt206.ended()
 
 
 def garbage(size, seed=206):
@@ -156,57 +121,51 @@ class LineFaults(unittest.TestCase):
     def assertEndedCleanly(self, ended, told=None):
         """Exit status 0, the terminal as it was, and told on standard error
         (nothing there when told is None)."""
-        status, errors, terminal_back = ended
-        self.assertEqual(status, 0)
-        self.assertTrue(terminal_back)
+        self.assertEqual(ended.status, 0)
+        self.assertTrue(ended.terminal_kept)
         if told is None:
-            self.assertEqual(errors, "")
+            self.assertEqual(ended.stderr, "")
         else:
-            self.assertIn(told, errors)
+            self.assertIn(told, ended.stderr)
 
     def pcpsim(self):
-        server, port = start(PCPSIM, 300)
-        self.addCleanup(server.wait, 10)
-        self.addCleanup(server.kill)
-        return server, port
+        server = Pcpsim(PCPSIM, lifetime=300)
+        self.addCleanup(server.stop)
+        return server, server.port
 
     def test_pcpsim_killed_in_terminal_mode(self):
         server, port = self.pcpsim()
         address = f"rfc2217://127.0.0.1:{port}"
-        with Run(self.folder, address) as run:
-            s = run.session
+        with run(self.folder, address) as zolt206:
+            s = zolt206.session
             s.wait_for(MENU)
             s.send_text("T")
             s.send_text("ATDT555-1212")
             s.send("Enter")
             s.wait_for("CONNECT", timeout=30)
             server.kill()
-            server.wait(10)
             s.send_text("anyone there?")
             s.send("Enter", "F10")
-            self.assertEndedCleanly(run.exit_from_menu(), f"COM1 ({address}): the line was lost")
+            self.assertEndedCleanly(exit_from_menu(zolt206), f"COM1 ({address}): the line was lost")
 
     def test_pcpsim_killed_while_the_city_dialer_waits(self):
         server, port = self.pcpsim()
         address = f"rfc2217://127.0.0.1:{port}"
-        write_directory(os.path.join(self.folder, "CITY.LIS"),
-                        ("CAPAL", "Palo Alto", 1, "8N1", "Never", "None ", "None"))
-        with open(os.path.join(self.folder, "CITY.LIS"), "rb") as f:
-            cities = f.read()
+        write_directory(os.path.join(self.folder, "CITY.LIS"), entry("CAPAL", "Palo Alto", tagged=1))
+        cities = read(os.path.join(self.folder, "CITY.LIS"))
         leave_line_at_telenet(port)
-        with Run(self.folder, address, "-D") as run:
-            s = run.session
+        with run(self.folder, address, "-D") as zolt206:
+            s = zolt206.session
             s.wait_for("Palo Alto", timeout=30)  # the start-up check found Telenet's "@"
             s.send("Enter")
             s.wait_for("PASSWORD", timeout=30)
             server.kill()
-            server.wait(10)
             s.wait_for("Could not recover, exiting dialer", timeout=60)
             s.wait_gone("Could not recover, exiting dialer")  # back in the browser
             s.send("Escape")
-            self.assertEndedCleanly(run.exit_from_menu(20), f"COM1 ({address}): the line was lost")
-        with open(os.path.join(self.folder, "CITY.LIS"), "rb") as f:
-            self.assertEqual(f.read(), cities)  # no city reached: the list was not rewritten
+            self.assertEndedCleanly(exit_from_menu(zolt206, 20), f"COM1 ({address}): the line was lost")
+        # No city reached: the list was not rewritten.
+        self.assertEqual(read(os.path.join(self.folder, "CITY.LIS")), cities)
         self.assertFalse(os.path.exists(os.path.join(self.folder, "LastCity.ice")))
 
     def test_server_gone_at_start_up(self):
@@ -215,18 +174,18 @@ class LineFaults(unittest.TestCase):
         port = probe.getsockname()[1]
         probe.close()  # nobody listens there
         address = f"rfc2217://127.0.0.1:{port}"
-        with Run(self.folder, address) as run:
-            s = run.session
+        with run(self.folder, address) as zolt206:
+            s = zolt206.session
             s.wait_for("*** Comm port not properly opened ***", timeout=20)
             s.send("Space")
-            self.assertEndedCleanly(run.exit_from_menu(), f"COM1 ({address}): cannot connect to 127.0.0.1:{port}")
+            self.assertEndedCleanly(exit_from_menu(zolt206), f"COM1 ({address}): cannot connect to 127.0.0.1:{port}")
 
     def test_a_garbage_flood_never_reaches_the_real_terminal(self):
-        set_speed(self.folder, 38400)
+        change_user_config(os.path.join(self.folder, "ZOLT206.CFG"), baud=38400)
         server = GarbageServer(garbage(20_000), 38400)
         self.addCleanup(server.close)
-        with Run(self.folder, f"rfc2217://127.0.0.1:{server.port}") as run:
-            s = run.session
+        with run(self.folder, f"rfc2217://127.0.0.1:{server.port}") as zolt206:
+            s = zolt206.session
             # A server that never agrees to the option is a stream whose
             # carrier is the connection: the start-up check asks what it is.
             s.wait_for("other key to enter into the main menu.", timeout=20)
@@ -243,7 +202,7 @@ class LineFaults(unittest.TestCase):
             until(lambda: b"ok" in server.received.split(b"go", 1)[-1], "the typed text at the server")
             self.assertNotIn(b"\x1b", server.received)  # no terminal's answer came back as typing
             s.send("F10")
-            self.assertEndedCleanly(run.exit_from_menu())
+            self.assertEndedCleanly(exit_from_menu(zolt206))
 
 
 if __name__ == "__main__":

@@ -16,13 +16,13 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "peers"))
 from tmuxlib import Session, bin_path, until  # noqa: E402
-from evening_e2e_test import MENU, quiet_harbor_answers  # noqa: E402
+from zoltfiles import SOURCE, change_user_config, read_user_config  # noqa: E402
+from zoltsteps import MENU, PCPSIM, ZOLT206, quiet_harbor_answers  # noqa: E402
+from pcpsim_common import Pcpsim  # noqa: E402
 
-PCPSIM = os.path.abspath(bin_path("pcpsim"))
-ZOLT206 = os.path.abspath(bin_path("zolt206"))
 DEMO_DATA = os.path.abspath(os.path.join(bin_path(".."), "tools", "zolt_demo_data"))
-SOURCE = os.environ.get("ZOLT206_SOURCE_DIR", os.path.join(HERE, "..", ".."))
 PICOCOM = shutil.which("picocom")
 DIAL_TIME = 60
 ASKS = "You are connected to something...."
@@ -33,27 +33,18 @@ class PtyLine(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="zolt-pty-")
         self.link = os.path.join(self.folder, "pcp")
-        self.server = subprocess.Popen([PCPSIM, "--listen", "127.0.0.1:0", "--pty", self.link,
-                                        "--lifetime", "150"], stdout=subprocess.PIPE, text=True)
-        self.server.stdout.readline()
-        self.assertIn(self.link, self.server.stdout.readline())
+        self.server = Pcpsim(PCPSIM, "--pty", self.link, lifetime=150)
+        self.assertIn(self.link, self.server.next_line())
 
     def tearDown(self):
-        self.server.terminate()
-        self.server.wait(10)
-        self.server.stdout.close()
+        self.server.stop()
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def use_hayes_mode(self):
-        """The user configuration's Telenet Modem Mode (a text of 5 after its
-        length byte at offset 50) set from RACAL to HAYES."""
+        """The user configuration's Telenet Modem Mode set from RACAL to HAYES."""
         path = os.path.join(self.folder, "ZOLT206.CFG")
-        with open(path, "rb") as f:
-            config = bytearray(f.read())
-        self.assertEqual(config[50:56], b"\x05RACAL")
-        config[50:56] = b"\x05HAYES"
-        with open(path, "wb") as f:
-            f.write(config)
+        self.assertEqual(read_user_config(path).modem_mode, "RACAL")
+        change_user_config(path, modem_mode="HAYES")
 
     def test_picocom_reaches_telenet_and_zolt206_dash_c_dials_a_city_and_a_board(self):
         self.assertTrue(os.path.realpath(self.link).startswith("/dev/pts/"))
@@ -88,7 +79,7 @@ class PtyLine(unittest.TestCase):
             # question among them) come in time for the dialer's waits.
             s.wait_for("City code: CAPAL", timeout=DIAL_TIME)
             self.assertNotIn("You are not connected to PcPursuit", s.capture())
-            quiet_harbor_answers(s, self, DIAL_TIME)
+            quiet_harbor_answers(s, DIAL_TIME)
             s.send("F10")
             s.wait_for(MENU)
             s.send_text("E")

@@ -11,10 +11,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session, bin_path, until  # noqa: E402
-from zolt206_menu_test import pass_configuration_editors  # noqa: E402
+from tmuxlib import Session, until  # noqa: E402
+from zoltsteps import MENU, ZOLT206, first_start_editors  # noqa: E402
 
-MENU = "ZOLT206 Main Menu"
 PROMPT = "zolt-shell$ "
 
 
@@ -36,8 +35,8 @@ def main():
 
 def run(folder, master, port):
     env = {"ZOLT206_COM1": port, "COMSPEC": "/bin/sh", "PS1": PROMPT}
-    with Session([os.path.abspath(bin_path("zolt206"))], cwd=folder, env=env) as s:
-        pass_configuration_editors(s)
+    with Session([ZOLT206], cwd=folder, env=env) as s:
+        first_start_editors(s)
         s.wait_for(MENU)
         s.send_text("T")
         s.wait_gone(MENU)

@@ -32,6 +32,12 @@ The session ends with the with block (kill-server), or with s.close().
 tmux sets TERM in the pane itself; for another terminal type use a shell
 session: Session.shell(f'TERM=vt100 exec "{prog}"').
 
+Run([program, ...], cwd=folder, env=..., ready="text") is a Session whose
+shell notes the terminal's settings before and after the program and keeps
+its exit status, standard output and standard error; run.ended() waits for
+the program's end and gives them (Ended: status, stdout, stderr,
+terminal_kept), run.program_pid() the program's process under the shell.
+
 Programs: bin_path(name) is build/bin/name (ZOLT206_BIN_DIR), test_bin_path(name)
 build/tests/name (ZOLT206_TEST_BIN_DIR). ctest sets both for tests added with
 zolt_add_e2e in tests/e2e/CMakeLists.txt.
@@ -45,6 +51,7 @@ import subprocess
 import tempfile
 import time
 import uuid
+from collections import namedtuple
 
 WIDTH, HEIGHT = 80, 25
 DEFAULT_TIMEOUT = 10.0
@@ -225,3 +232,70 @@ class Session:
     def __exit__(self, *exc):
         self.close()
         return False
+
+
+Ended = namedtuple("Ended", "status stdout stderr terminal_kept")
+
+
+class Run:
+    """A program started by a shell that notes the terminal's settings (stty
+    -g) before and after it and keeps its exit status, standard output and
+    standard error in files of its own (not in the program's folder). The
+    shell then sleeps, so that the pane and its modes stay to be looked at.
+    ready: a text to wait for on entering the with block. wrap(command) may
+    put the program's command line (whose files are absolute paths) inside
+    another, such as unshare's."""
+
+    def __init__(self, argv, cwd=None, env=None, wrap=None, ready=None):
+        self.program = os.path.basename(str(argv[0]))
+        self.ready = ready
+        self.notes = tempfile.mkdtemp(prefix="zolt-run-")
+        note = {name: shlex.quote(os.path.join(self.notes, name))
+                for name in ("before", "after", "status", "stdout", "stderr")}
+        run = (f"{shlex.join([str(a) for a in argv])} > {note['stdout']} 2> {note['stderr']}; "
+               f"echo $? > {note['status']}")
+        if wrap:
+            run = wrap(run)
+        command = (f"stty -g > {note['before']}; {run}; "
+                   f"stty -g > {note['after']}.tmp; mv {note['after']}.tmp {note['after']}; sleep 60")
+        self.session = Session.shell(command, cwd=cwd, env=env)
+
+    def __enter__(self):
+        if self.ready:
+            self.session.wait_for(self.ready)
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        self.session.close()
+        shutil.rmtree(self.notes, ignore_errors=True)
+
+    def _note(self, name):
+        with open(os.path.join(self.notes, name)) as f:
+            return f.read()
+
+    def program_pid(self):
+        """The program's process under the shell (and under a wrap's shells)."""
+        def descendants(pid):
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                children = [int(c) for c in f.read().split()]
+            return children + [d for c in children for d in descendants(c)]
+        for pid in descendants(self.session.pid()):
+            with open(f"/proc/{pid}/comm") as f:
+                if f.read().strip() == self.program[:15]:
+                    return pid
+        raise AssertionError(f"no {self.program} process")
+
+    def ended(self, timeout=20):
+        """Waits for the shell after the program; Ended(exit status, standard
+        output, standard error, terminal_kept: the settings as before, the
+        normal screen and the cursor shown)."""
+        until(lambda: os.path.exists(os.path.join(self.notes, "after")),
+              f"the shell after {self.program}", timeout)
+        state = self.session.terminal_state()
+        kept = (self._note("before") == self._note("after") and not state["alternate"]
+                and state["cursor"])
+        return Ended(int(self._note("status")), self._note("stdout"), self._note("stderr"), kept)

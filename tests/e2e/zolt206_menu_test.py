@@ -9,10 +9,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session, bin_path, until  # noqa: E402
-
-TITLE = "ZOLT206 Main Menu"
-
+from tmuxlib import Run, until  # noqa: E402
+from zoltfiles import COLOR_CONFIG, USER_CONFIG  # noqa: E402
+from zoltsteps import MENU, PORT_NOTICE, ZOLT206, first_start_editors  # noqa: E402
 
 def row_of(screen, text):
     for line in screen.split("\n"):
@@ -26,23 +25,6 @@ def highlighted(session, item):
     return "44m" in row_of(session.capture(escapes=True), item).split(item)[0][-40:]
 
 
-def pass_configuration_editors(s):
-    s.wait_for("User configuration file does not exist, press any key to create...")
-    s.send("Space")
-    s.wait_for("ZOLT206 User Configuration")
-    s.send("Escape")
-    s.wait_for("Color configuration file does not exist, press any key to create...")
-    s.send("Space")
-    s.wait_for("Window Title")
-    s.send("Escape")
-
-
-def pass_port_notice(s):
-    """The configured COM1 does not exist: the port window, then the menu."""
-    s.wait_for("*** Comm port not properly opened ***")
-    s.send("Space")
-
-
 def main():
     with tempfile.TemporaryDirectory(prefix="zolt206-e2e-") as folder:
         run(folder)
@@ -50,19 +32,16 @@ def main():
 
 
 def run(folder):
-    exe = os.path.abspath(bin_path("zolt206"))
-    # The terminal's settings before and after, and the program's exit code,
-    # written by the shell that runs it.
-    command = ("stty -g > stty.before; " + exe + "; echo $? > exit.code; "
-               "stty -g > stty.tmp; mv stty.tmp stty.after")
     env = {"ZOLT206_COM1": os.path.join(folder, "no-such-port")}
-    with Session.shell(command, cwd=folder, env=env) as s:
-        pass_configuration_editors(s)
-        pass_port_notice(s)
-        screen = s.wait_for(TITLE)
+    with Run([ZOLT206], cwd=folder, env=env) as zolt206:
+        s = zolt206.session
+        first_start_editors(s)
+        s.wait_for(PORT_NOTICE)  # the configured COM1 does not exist
+        s.send("Space")
+        screen = s.wait_for(MENU)
         assert s.display("#{alternate_on}") == "1", "zolt206 runs on the alternate screen"
-        assert "\u25ba" + TITLE + "\u25c4" in row_of(screen, TITLE), screen
-        assert row_of(screen, TITLE).index("\u250c") == 23, "the menu's corner at column 24"
+        assert "\u25ba" + MENU + "\u25c4" in row_of(screen, MENU), screen
+        assert row_of(screen, MENU).index("\u250c") == 23, "the menu's corner at column 24"
         for item in ("City Dialer", "BBS Dialer", "Direct Connect Dialer", "Terminal",
                      "User Configuration", "cOlor Configuration", "Exit"):
             row_of(screen, item)
@@ -73,17 +52,11 @@ def run(folder):
         assert not highlighted(s, "City Dialer")
 
         s.send_text("E")
-        s.wait_gone(TITLE)
-        after = os.path.join(folder, "stty.after")
-        until(lambda: os.path.exists(after), "the shell after zolt206")
-        with open(os.path.join(folder, "exit.code")) as f:
-            assert f.read().strip() == "0", "exit code"
-        with open(os.path.join(folder, "stty.before")) as a, \
-                open(os.path.join(folder, "stty.after")) as b:
-            before, after = a.read(), b.read()
-            assert before == after, f"terminal settings restored: {before!r} {after!r}"
-        assert s.display("#{alternate_on}") == "0", "left the alternate screen"
-        for name, size in (("ZOLT206.CFG", 241), ("ZOLT206.CLR", 20)):
+        s.wait_gone(MENU)
+        ended = zolt206.ended()
+        assert ended.status == 0, "exit code"
+        assert ended.terminal_kept, "terminal settings restored, the alternate screen left"
+        for name, size in (("ZOLT206.CFG", USER_CONFIG.size), ("ZOLT206.CLR", COLOR_CONFIG.size)):
             assert os.path.getsize(os.path.join(folder, name)) == size, name
 
 

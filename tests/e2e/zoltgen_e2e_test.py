@@ -10,6 +10,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Session, bin_path, until  # noqa: E402
+from zoltfiles import USER_CONFIG  # noqa: E402
 
 # The 2400 script that dials itself, from the default configuration (8N2,
 # "ATDT", "555-1212", "D1"), written out by hand.
@@ -88,7 +89,7 @@ def run(folder):
     with open(os.path.join(folder, "ZOLT-24.ASP"), "rb") as f:
         assert f.read() == "".join(line + "\r\n" for line in EXPECTED).encode()
     cfg = os.path.join(folder, "ZOLT206.CFG")
-    assert os.path.getsize(cfg) == 241
+    assert os.path.getsize(cfg) == USER_CONFIG.size
     assert stat.S_IMODE(os.stat(cfg).st_mode) == 0o600
     assert sorted(os.listdir(folder)) == ["ZOLT-24.ASP", "ZOLT206.CFG"], os.listdir(folder)
 

@@ -4,14 +4,12 @@ text imported into a new directory file, through the menu and the file-name
 dialog, then Exit with code 0."""
 
 import os
-import struct
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session, bin_path, until  # noqa: E402
-
-RECORD = 151
+from tmuxlib import Session, bin_path  # noqa: E402
+from zoltfiles import BY_NAME, RECORD, entry, read, read_directory, write_directory  # noqa: E402
 
 # (Number, Name, Tagged, LineFormat, LastDate, LastTime, Script)
 ENTRIES = [
@@ -22,39 +20,6 @@ ENTRIES = [
 # The text ZoltTool writes for ENTRIES, column by column.
 ICE = (b"555-1234       The Zoo BBS                    8N1 06-14 21:05 ZOO.SCR     \r\n"
        b"1-617-555-0000 A name of thirty characters!!! 7E1 Never None  None        \r\n")
-
-
-def text(value, capacity):
-    data = value.encode("cp437")
-    return bytes([len(data)]) + data + bytes(capacity - len(data))
-
-
-def entry(number, name, tagged, line_format, date, time_, script):
-    record = (text(number, 14) + text(name, 30) + bytes([tagged]) + text(line_format, 3)
-              + text(date, 5) + text(time_, 5) + struct.pack("<h", 2) + text(script, 12))
-    return record + bytes(RECORD - len(record))
-
-
-def header(sort_order):
-    banner = " " * 7 + "Caught you peeking !!!!!" + " " * 37
-    record = struct.pack("<HH", 206, sort_order) + text(banner, 146)
-    return record + bytes(RECORD - len(record))
-
-
-def fields(record):
-    """The six texts of an entry record and its Tagged byte."""
-    out, at = [], 0
-    for capacity in (14, 30):
-        out.append(record[at + 1:at + 1 + record[at]].decode("cp437"))
-        at += capacity + 1
-    tagged = record[at]
-    at += 1
-    for capacity in (3, 5, 5):
-        out.append(record[at + 1:at + 1 + record[at]].decode("cp437"))
-        at += capacity + 1
-    at += 2
-    out.append(record[at + 1:at + 1 + record[at]].decode("cp437"))
-    return out, tagged
 
 
 def convert(s, choice, source, destination):
@@ -70,32 +35,30 @@ def convert(s, choice, source, destination):
 
 
 def run(folder):
-    with open(os.path.join(folder, "CITY.206"), "wb") as f:
-        f.write(header(0) + b"".join(entry(*e) for e in ENTRIES))
+    write_directory(os.path.join(folder, "CITY.206"), *(entry(*e) for e in ENTRIES))
     with Session([os.path.abspath(bin_path("zolttool"))], cwd=folder) as s:
         screen = s.wait_for("Convert 2.06 directory to ASCII")
         for item in ("Convert ASCII to 2.06 directory", "E. Exit"):
             assert item in screen, screen
 
         convert(s, "1", "CITY", "CITY")
-        with open(os.path.join(folder, "CITY.ICE"), "rb") as f:
-            assert f.read() == ICE
+        assert read(os.path.join(folder, "CITY.ICE")) == ICE
 
         convert(s, "2", "CITY", "NEW")
         s.wait_for("ZOLT Tool")
         s.send_text("E")
         assert s.wait_exit() == 0
 
-    with open(os.path.join(folder, "NEW.206"), "rb") as f:
-        data = f.read()
-    assert len(data) == RECORD * (1 + len(ENTRIES)), len(data)
-    assert struct.unpack("<HH", data[:4]) == (206, 1), "version 206, sorted by name"
+    new = os.path.join(folder, "NEW.206")
+    assert os.path.getsize(new) == RECORD * (1 + len(ENTRIES)), os.path.getsize(new)
+    imported = read_directory(new)
+    assert (imported.version, imported.sort_order) == (206, BY_NAME), "version 206, sorted by name"
     widths = (14, 30, 3, 5, 5, 12)
-    for i, e in enumerate(ENTRIES):
-        got, tagged = fields(data[RECORD * (i + 1):RECORD * (i + 2)])
+    for e, got in zip(ENTRIES, imported.entries):
+        texts = [got.number, got.name, got.line_format, got.last_date, got.last_time, got.script]
         want = [v.ljust(w) for v, w in zip((e[0], e[1], e[3], e[4], e[5], e[6]), widths)]
-        assert got == want, (got, want)
-        assert tagged == 0
+        assert texts == want, (texts, want)
+        assert got.tagged == 0
     assert sorted(os.listdir(folder)) == ["CITY.206", "CITY.ICE", "NEW.206"], os.listdir(folder)
 
 

@@ -12,15 +12,12 @@ import socket
 import sys
 import threading
 import tempfile
-import time
 
 import serial
 
-from pcpsim_common import MOST_WAKEUPS, QUIET, Pcpsim, answered, check, wakeups_while_quiet
-from pcpsim_peer import Client, reach_capal
-
-BRIDGED = "555-0190"
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from pcpsim_common import MOST_WAKEUPS, QUIET, Client, Pcpsim, answered, check, reach_capal, wakeups_while_quiet  # noqa: E402
+from zoltfiles import BRIDGED, bridged_world  # noqa: E402
 
 
 class SilentHost:
@@ -38,22 +35,9 @@ class SilentHost:
             conn.sendall(b"heard " + data)
 
 
-def bridged_world(folder, port):
-    """The built-in world with one more board in Palo Alto, bridged to port."""
-    here = os.path.dirname(os.path.abspath(__file__))
-    with open(os.path.join(here, "..", "..", "data", "worlds", "default.toml")) as f:
-        world = f.read()
-    board = (f'  [[city.bbs]]\n  number = "{BRIDGED}"\n  name = "Harbor Lights"\n'
-             f'  bridge = "127.0.0.1:{port}"\n\n[[city]]\ncode = "NYNYO"')
-    path = os.path.join(folder, "bridged.toml")
-    with open(path, "w") as f:
-        f.write(world.replace('[[city]]\ncode = "NYNYO"', board, 1))
-    return path
-
-
 def bridged_call(program, folder):
     host = SilentHost()
-    sim = Pcpsim(program, "--scenario", bridged_world(folder, host.port))
+    sim = Pcpsim(program, "--scenario", bridged_world(os.path.join(folder, "bridged.toml"), host.port))
     try:
         client = Client(sim.port)
         reach_capal(client)

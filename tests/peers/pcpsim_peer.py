@@ -6,79 +6,15 @@ a client dropping DTR hangs up.
 
 Usage: pcpsim_peer.py PCPSIM
 """
-import subprocess
 import sys
 import time
 
-import serial
-
-WAIT = 30  # seconds at most for any one reply
-
-
-def start(pcpsim, lifetime=120):
-    """pcpsim on a free port, ending by itself after lifetime seconds."""
-    server = subprocess.Popen([pcpsim, "--listen", "127.0.0.1:0", "--lifetime", str(lifetime)],
-                              stdout=subprocess.PIPE, text=True)
-    banner = server.stdout.readline()  # "pcpsim: serving the simulated world on 127.0.0.1:PORT ..."
-    if "127.0.0.1:" not in banner:
-        server.kill()
-        sys.exit("pcpsim did not start: " + banner)
-    return server, int(banner.split("127.0.0.1:")[1].split()[0])
-
-
-class Client:
-    def __init__(self, port):
-        self.port = serial.serial_for_url("rfc2217://127.0.0.1:%d" % port, baudrate=2400, timeout=0.1)
-        self.seen = b""
-
-    def send(self, text):
-        self.port.write(text.encode("latin-1"))
-
-    def wait_for(self, target):
-        """Reads until target has come, comparing with bit 7 cleared (the
-        network's replies may carry a parity bit on an 8-bit line)."""
-        deadline = time.monotonic() + WAIT
-        while time.monotonic() < deadline:
-            self.seen += self.port.read(256)
-            if target.encode("latin-1") in bytes(b & 0x7F for b in self.seen):
-                return
-        sys.exit("no %r within %d s; seen %r" % (target, WAIT, self.seen[-300:]))
-
-    def wait_carrier(self, up):
-        deadline = time.monotonic() + WAIT
-        while self.port.cd != up:
-            if time.monotonic() > deadline:
-                sys.exit("carrier did not go %s" % ("up" if up else "down"))
-            time.sleep(0.05)
-
-
-def check(condition, what):
-    if not condition:
-        sys.exit("failed: " + what)
-    print("ok:", what)
-
-
-def reach_capal(client):
-    """Dials Telenet, wakes it and connects to CAPAL's outdial modem."""
-    client.send("ATDT555-1212\r")
-    client.wait_for("CONNECT 2400")
-    client.wait_carrier(True)
-    check(client.port.cd, "the client sees the carrier once the modem connects")
-    time.sleep(1)
-    client.send("@")
-    time.sleep(1)
-    client.send("\r")
-    client.wait_for("TERMINAL=")
-    client.send("D1\r")
-    client.wait_for("\r\n@")
-    client.send("C D/CAPAL/24,your id\r")
-    client.wait_for("PASSWORD")
-    client.send("enter it here\r")
-    client.wait_for("CAPAL CONNECTED")
+from pcpsim_common import Client, Pcpsim, check, reach_capal
 
 
 def main():
-    server, port = start(sys.argv[1])
+    sim = Pcpsim(sys.argv[1])
+    port = sim.port
     try:
         first = Client(port)
         check(not first.port.cd, "a fresh line has no carrier")
@@ -106,8 +42,7 @@ def main():
         third.wait_for("OK")
         third.port.close()
     finally:
-        server.terminate()
-        server.wait(10)
+        sim.stop()
 
 
 if __name__ == "__main__":
