@@ -31,8 +31,9 @@ used without a modem: ZOLT206_COM1=rfc2217://127.0.0.1:2217 zolt206
   --pty PATH          serve one more line on a pseudo-terminal, reached
                       through a symbolic link at PATH, for terminal programs
                       (picocom PATH) and ZOLT206_COM1=PATH zolt206 -C; a pty
-                      has no modem lines: no carrier, hang up with ATH; it
-                      is not one of --max-lines and is never dropped
+                      has no modem lines: no carrier; to hang up, pause a
+                      second, type +++, pause a second, then ATH; it is
+                      not one of --max-lines and is never dropped
   --max-lines N       clients served at a time (1 to 1000, default 8); one
                       more is told "All lines are busy; try again later."
                       and closed

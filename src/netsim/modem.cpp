@@ -26,7 +26,7 @@ Modem::~Modem() {
 void Modem::Input(uint8_t byte) {
   promptDue_ = false;
   switch (mode_) {
-    case Mode::Online: call_.party->Input(byte); return;
+    case Mode::Online: OnlineInput(byte); return;
     case Mode::Dialing: AbortDial(); return;
     case Mode::Hayes: HayesInput(byte); return;
     default: LineInput(byte); return;
@@ -36,6 +36,10 @@ void Modem::Input(uint8_t byte) {
 void Modem::Break() {
   if (mode_ == Mode::Online) call_.party->Break();
 }
+
+// In command mode, or still dialling, the modem passes nothing from the far
+// side to the caller.
+bool Modem::HoldsFarSide() const { return mode_ != Mode::Online && call_.party; }
 
 void Modem::DtrDropped() {
   CancelTimers();
@@ -71,7 +75,7 @@ std::vector<Modem::Step> Modem::HayesPlan(Outcome outcome, uint32_t rings) const
     for (uint32_t i = 0; i < n; ++i) plan.push_back({i == 0 ? t.dial : t.ring, "RINGING", false, Then::Next});
   };
   const uint32_t afterRings = (rings ? t.ring : t.dial) + t.connect;
-  const std::string connect = call_.speed == 300 ? "CONNECT" : "CONNECT " + std::to_string(call_.speed);
+  const std::string connect = ConnectWord();
   switch (outcome) {
     case Outcome::Answer: ringing(rings); plan.push_back({afterRings, connect, true, Then::Online}); break;
     case Outcome::Busy: plan.push_back({t.dial, "BUSY", false, Then::Idle}); break;
@@ -140,8 +144,14 @@ bool Modem::Answered(size_t step) {
   return false;
 }
 
+std::string Modem::ConnectWord() const {
+  return call_.speed == 300 ? "CONNECT" : "CONNECT " + std::to_string(call_.speed);
+}
+
 void Modem::GoOnline() {
   mode_ = Mode::Online;
+  lastDataMicros_ = line().Now();
+  escapeCount_ = 0;
   if (setup_.drivesCarrier) line().SetCarrier(true);
   call_.party->SetHolder(this, [this] { FarHungUp(); });
   call_.party->Start();

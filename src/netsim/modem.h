@@ -1,6 +1,8 @@
 // A modem: the caller's own, or a city's outdial modem reached through PC
 // Pursuit. Hayes-only, or dual: Hayes commands while idle, and the
-// Racal-Vadic interactive mode ("*" prompt) after Ctrl-E and CR.
+// Racal-Vadic interactive mode ("*" prompt) after Ctrl-E and CR. A
+// Hayes-only modem leaves a call for its command mode by the "+++" escape
+// and holds it there until ATO or ATH.
 #pragma once
 
 #include <array>
@@ -37,6 +39,7 @@ class Modem final : public Party {
 
   void Input(uint8_t byte) override;
   void Break() override;
+  bool HoldsFarSide() const override;
   void DtrDropped();
 
  private:
@@ -51,6 +54,8 @@ class Modem final : public Party {
   };
   struct HayesParse {
     bool dial = false;
+    bool online = false;  // ATO
+    bool hangUp = false;  // ATH, ATZ
     std::string number;
     std::string output;  // register queries
   };
@@ -68,6 +73,7 @@ class Modem final : public Party {
   void FarHungUp();
   void Result(std::string_view word);
   void ClearTyping();
+  std::string ConnectWord() const;
 
   // Hayes command mode (modem_hayes.cpp).
   void HayesInput(uint8_t byte);
@@ -76,6 +82,11 @@ class Modem final : public Party {
   bool HayesRegister(std::string_view commands, size_t& i, HayesParse& parse);
   void HayesResult(std::string_view word);
   void ResetHayes();
+  void OnlineInput(uint8_t byte);
+  void CountEscape(uint8_t byte, uint64_t quietMicros);
+  void EscapeToCommands();
+  void ReturnOnline();
+  void HangUpHeld();
 
   // Racal-Vadic interactive mode (modem_racal.cpp).
   void EnterRacal();
@@ -101,7 +112,10 @@ class Modem final : public Party {
   bool racalCall_ = false;  // the call was dialled in Racal-Vadic mode
   std::vector<Step> plan_;
   uint64_t waitedMs_ = 0;  // how long the answer waited for the far side
-  Dialled call_;
+  Dialled call_;  // in Hayes mode only while a call is held
+  uint64_t lastDataMicros_ = 0;  // the caller's last byte while online
+  uint64_t dataBytes_ = 0;       // bytes the caller sent while online
+  int escapeCount_ = 0;          // escape characters in a row
   bool promptDue_ = false;
   int emptyLines_ = 0;
   OptionStep optionStep_ = OptionStep::Menu;

@@ -1,4 +1,5 @@
-// The Hayes command mode: "AT" command lines, echo, result words or codes.
+// The Hayes command mode: "AT" command lines, echo, result words or codes,
+// and the "+++" escape to it from a call.
 #include <algorithm>
 #include <cstring>
 
@@ -10,6 +11,8 @@ namespace netsim {
 namespace {
 
 constexpr uint8_t kCtrlE = 0x05;
+constexpr uint8_t kNoEscape = 128;      // an escape character above 127 turns the escape off
+constexpr uint32_t kGuardUnitMs = 20;   // S12 counts fiftieths of a second
 constexpr size_t kMaxLine = 255;
 // Commands that take an optional number and change nothing that matters
 // here (speaker, hook, dial mode, result set, ...).
@@ -44,6 +47,58 @@ void Modem::ResetHayes() {
   registers_[5] = 8;
   registers_[6] = 2;
   registers_[7] = uint8_t(std::min<uint32_t>(255, timing().noAnswer / 1000));
+  registers_[12] = 50;  // the escape's guard time: one second
+}
+
+void Modem::OnlineInput(uint8_t byte) {
+  const uint64_t now = line().Now();
+  const uint64_t quiet = now - lastDataMicros_;
+  lastDataMicros_ = now;
+  ++dataBytes_;
+  call_.party->Input(byte);
+  if (setup_.kind == ModemKind::Hayes && mode_ == Mode::Online) CountEscape(byte, quiet);
+}
+
+// The escape: the guard time (S12) without data, three escape characters
+// (S2), each within the guard time of the one before, and the guard time
+// again. The three characters go to the far side like any data. A guard
+// time of 0 takes the three characters alone.
+void Modem::CountEscape(uint8_t byte, uint64_t quietMicros) {
+  const uint32_t guardMs = registers_[12] * kGuardUnitMs;
+  const uint64_t guard = uint64_t(guardMs) * 1000;
+  if (registers_[2] >= kNoEscape || byte != registers_[2]) {
+    escapeCount_ = 0;
+    return;
+  }
+  if (escapeCount_ > 0 && (quietMicros < guard || guard == 0)) ++escapeCount_;
+  else escapeCount_ = quietMicros >= guard ? 1 : 0;
+  if (escapeCount_ < 3) return;
+  escapeCount_ = 0;
+  if (guardMs == 0) return EscapeToCommands();
+  After(guardMs, [this, seen = dataBytes_] {
+    if (mode_ == Mode::Online && dataBytes_ == seen) EscapeToCommands();
+  });
+}
+
+void Modem::EscapeToCommands() {
+  mode_ = Mode::Hayes;
+  ClearTyping();
+  HayesResult("OK");
+}
+
+// ATO: back to the held call; without one there is no carrier to go to.
+void Modem::ReturnOnline() {
+  if (!call_.party) return HayesResult("NO CARRIER");
+  HayesResult(ConnectWord());
+  mode_ = Mode::Online;
+  lastDataMicros_ = line().Now();
+}
+
+// The held call ends; the far side hears the hang-up.
+void Modem::HangUpHeld() {
+  if (!call_.party) return;
+  call_ = {};
+  if (setup_.drivesCarrier) line().SetCarrier(false);
 }
 
 void Modem::HayesInput(uint8_t byte) {
@@ -83,14 +138,16 @@ void Modem::HayesLine(const std::string& text) {
     ok = HayesCommands(std::string_view(upper).substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2), parse);
     at = next;
   }
+  if (ok && (parse.hangUp || parse.dial)) HangUpHeld();
   if (ok && parse.dial) {
     StartDial(parse.number, false);
     return;
   }
   std::string reply = parse.output;
-  After(timing().reply, [this, reply, ok] {
+  After(timing().reply, [this, reply, ok, online = parse.online] {
     Emit(reply);
-    HayesResult(ok ? "OK" : "ERROR");
+    if (ok && online) ReturnOnline();
+    else HayesResult(ok ? "OK" : "ERROR");
   });
 }
 
@@ -101,6 +158,10 @@ bool Modem::HayesCommands(std::string_view commands, HayesParse& parse) {
     if (c == 'D') {
       parse.dial = true;
       parse.number = std::string(commands.substr(i));
+      return true;
+    }
+    if (c == 'O') {  // online again: the rest of the line is not read
+      parse.online = true;
       return true;
     }
     if (c == 'S') {
@@ -117,8 +178,11 @@ bool Modem::HayesCommands(std::string_view commands, HayesParse& parse) {
     if (c == 'E') echo_ = n != 0;
     else if (c == 'V') verbose_ = n != 0;
     else if (c == 'Q') quiet_ = n != 0;
-    else if (c == 'Z') ResetHayes();
-    else if (!std::strchr(kAccepted, c)) return false;
+    else if (c == 'H' && n == 0) parse.hangUp = true;
+    else if (c == 'Z') {
+      ResetHayes();
+      parse.hangUp = true;
+    } else if (!std::strchr(kAccepted, c)) return false;
   }
   return true;
 }

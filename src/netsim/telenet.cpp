@@ -268,6 +268,6 @@ void Telenet::Reply(std::string text) {
 // looks for it with all eight bits.
 void Telenet::Prompt() { Emit("\r\n@"); }
 
-void Telenet::Say(std::string_view text) { line().Emit(text, true); }
+void Telenet::Say(std::string_view text) { Emit(text, true); }
 
 }  // namespace netsim

@@ -32,7 +32,11 @@ Party::~Party() { line_.Cancel(this); }
 
 World& Party::world() const { return line_.world(); }
 const Timing& Party::timing() const { return line_.world().scenario().timing; }
-void Party::Emit(std::string_view bytes) const { line_.Emit(bytes); }
+void Party::Emit(std::string_view bytes, bool network) const {
+  for (const Party* h = holder_; h; h = h->holder_)
+    if (h->HoldsFarSide()) return;
+  line_.Emit(bytes, network);
+}
 
 void Party::After(uint64_t ms, std::function<void()> fn) {
   line_.At(line_.Now() + ms * 1000, this, std::move(fn));

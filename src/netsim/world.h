@@ -64,6 +64,9 @@ class Party {
   virtual void Poll() {}
   // What wakes a polling party (see Stream::WakeFd); -1: a timer does.
   virtual int WakeFd() { return -1; }
+  // Whether what the parties this one holds send is kept from the caller
+  // (a modem in its command mode with the call held).
+  virtual bool HoldsFarSide() const { return false; }
 
   // The party that holds this one; onHangUp runs (after the current event)
   // when this party ends the call.
@@ -73,7 +76,9 @@ class Party {
   Line& line() const { return line_; }
   World& world() const;
   const Timing& timing() const;
-  void Emit(std::string_view bytes) const;
+  // Bytes toward the caller, unless a party that holds this one keeps them
+  // back; network as for Line::Emit.
+  void Emit(std::string_view bytes, bool network = false) const;
   void After(uint64_t ms, std::function<void()> fn);
   void CancelTimers();
   void HangUpCall();

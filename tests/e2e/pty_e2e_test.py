@@ -5,13 +5,16 @@ zolt206 -C, its COM1 the same pty (no carrier there), takes the line at "@":
 its City Dialer dials Palo Alto on it instead of refusing for the missing
 carrier and reaches CAPAL's BBS Dialer. The outdial modem is spoken to in
 Hayes mode (the Racal-Vadic mode's waits need carrier); the dialing skips
-the busy board and opens the terminal on Quiet Harbor BBS's name question."""
+the busy board and opens the terminal on Quiet Harbor BBS's name question.
+Without DTR, picocom's user leaves the call with the modem's "+++" escape,
+goes back with ATO and hangs up with ATH."""
 
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -26,6 +29,13 @@ DEMO_DATA = os.path.abspath(os.path.join(bin_path(".."), "tools", "zolt_demo_dat
 PICOCOM = shutil.which("picocom")
 DIAL_TIME = 60
 ASKS = "You are connected to something...."
+GUARD_WAIT = 1.5  # the modem's escape guard time is a second
+
+
+def wait_rows(s, text, count):
+    """Waits until count rows of the screen are text, blanks around it aside."""
+    s.wait_screen(lambda screen: sum(1 for line in screen.split("\n") if line.strip() == text) == count,
+                  f"{count} rows {text!r}")
 
 
 @unittest.skipUnless(PICOCOM, "picocom is not installed")
@@ -46,18 +56,30 @@ class PtyLine(unittest.TestCase):
         self.assertEqual(read_user_config(path).modem_mode, "RACAL")
         change_user_config(path, modem_mode="HAYES")
 
+    @staticmethod
+    def dial_telenet(s):
+        s.wait_for("Terminal ready")  # typed earlier, Enter would reach it as a line feed
+        s.send_text("ATDT555-1212")
+        s.send("Enter")
+        s.wait_for("CONNECT", timeout=DIAL_TIME)
+        s.send("Enter")
+        s.wait_for("TERMINAL=", timeout=DIAL_TIME)
+        s.send_text("D1")
+        s.send("Enter")
+        s.wait_for("@", timeout=DIAL_TIME)
+
+    @staticmethod
+    def escape(s, oks):
+        """The modem's escape: "+++" between two guard times (a second each),
+        answered by the modem's oks-th "OK"."""
+        time.sleep(GUARD_WAIT)
+        s.send_text("+++")
+        wait_rows(s, "OK", oks)
+
     def test_picocom_reaches_telenet_and_zolt206_dash_c_dials_a_city_and_a_board(self):
         self.assertTrue(os.path.realpath(self.link).startswith("/dev/pts/"))
         with Session([PICOCOM, self.link]) as s:
-            s.wait_for("Terminal ready")  # typed earlier, Enter would reach it as a line feed
-            s.send_text("ATDT555-1212")
-            s.send("Enter")
-            s.wait_for("CONNECT", timeout=DIAL_TIME)
-            s.send("Enter")
-            s.wait_for("TERMINAL=", timeout=DIAL_TIME)
-            s.send_text("D1")
-            s.send("Enter")
-            s.wait_for("@", timeout=DIAL_TIME)
+            self.dial_telenet(s)
             s.send("C-a", "C-x")  # picocom's exit; the line stays at "@"
             s.wait_exit()
 
@@ -84,6 +106,26 @@ class PtyLine(unittest.TestCase):
             s.wait_for(MENU)
             s.send_text("E")
             self.assertEqual(s.wait_exit(), 0)
+
+    def test_picocom_escapes_to_the_modem_which_goes_back_online_or_hangs_up(self):
+        """Without DTR on a pty the escape is the way to hang up."""
+        with Session([PICOCOM, self.link]) as s:
+            self.dial_telenet(s)
+            self.escape(s, 1)
+            s.send_text("ATO")
+            s.send("Enter")
+            wait_rows(s, "CONNECT 2400", 2)  # the dial's and ATO's
+            s.send("Enter")  # Telenet has "+++" for a command line
+            s.wait_for_line("?")
+            self.escape(s, 2)
+            s.send_text("ATH")
+            s.send("Enter")
+            wait_rows(s, "OK", 3)  # ATH's
+            s.send_text("ATO")
+            s.send("Enter")
+            s.wait_for_line("NO CARRIER")  # Telenet's call is gone
+            s.send("C-a", "C-x")
+            s.wait_exit()
 
 
 if __name__ == "__main__":
