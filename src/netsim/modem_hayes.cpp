@@ -133,7 +133,7 @@ void Modem::HayesLine(const std::string& text) {
   if (at == std::string::npos) return;
   HayesParse parse;
   bool ok = true;
-  while (at != std::string::npos && ok && !parse.dial) {
+  while (at != std::string::npos && ok && !parse.dial && !parse.online) {
     const size_t next = upper.find("AT", at + 2);
     ok = HayesCommands(std::string_view(upper).substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2), parse);
     at = next;
