@@ -2,6 +2,7 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/linux/colors.h"
@@ -50,14 +51,50 @@ TEST(LinuxKeys, KeysThePcCannotTypeAreDropped) {
 }
 
 TEST(LinuxKeys, EscAloneOrAsTheAltPrefix) {
-  EXPECT_EQ(Decode({Char(0x1B)}), std::vector<uint16_t>{0x001B});
-  EXPECT_EQ(Decode({Char(0x1B), Char(U'x')}), std::vector<uint16_t>{0x2D00});  // Alt-X
-  EXPECT_EQ(Decode({Char(0x1B), Char(U'Q')}), std::vector<uint16_t>{0x1000});  // Alt-Q
-  EXPECT_EQ(Decode({Char(0x1B), Char(U'1')}), std::vector<uint16_t>{0x7800});  // Alt-1
-  EXPECT_EQ(Decode({Char(0x1B), Char(0x1B)}), (std::vector<uint16_t>{0x001B, 0x001B}));
-  EXPECT_EQ(Decode({Char(0x1B), Code(KEY_UP)}), (std::vector<uint16_t>{0x001B, 0x4800}));
-  EXPECT_EQ(Decode({Char(0x1B), Char(U' '), Char(U'a')}),
-            (std::vector<uint16_t>{0x001B, 0x0020, 0x0061}));
+  struct Case {
+    std::vector<KeyEvent> events;
+    std::vector<uint16_t> bios;
+  };
+  const Case cases[] = {
+      {{Char(0x1B)}, {0x001B}},
+      {{Char(0x1B), Char(U'x')}, {0x2D00}},  // Alt-X
+      {{Char(0x1B), Char(U'Q')}, {0x1000}},  // Alt-Q
+      {{Char(0x1B), Char(U'1')}, {0x7800}},  // Alt-1
+      {{Char(0x1B), Char(U'=')}, {0x8300}},
+      {{Char(0x1B), Char(U'\r')}, {0x1C00}},  // Alt-Enter
+      {{Char(0x1B), Char(0x7F)}, {0x0E00}},   // Alt-Backspace, as DEL or BS or decoded
+      {{Char(0x1B), Char(0x08)}, {0x0E00}},
+      {{Char(0x1B), Code(KEY_BACKSPACE)}, {0x0E00}},
+      {{Char(0x1B), Code(KEY_ENTER)}, {0xA600}},  // the keypad's Enter
+      {{Char(0x1B), Char(U'[')}, {0x1A00}},
+      {{Char(0x1B), Char(U']')}, {0x1B00}},
+      {{Char(0x1B), Char(U';')}, {0x2700}},
+      {{Char(0x1B), Char(U'`')}, {0x2900}},
+      {{Char(0x1B), Char(U'\\')}, {0x2B00}},
+      {{Char(0x1B), Char(U'/')}, {0x3500}},
+      {{Char(0x1B), Char(0x1B)}, {0x001B, 0x001B}},
+      {{Char(0x1B), Code(KEY_UP)}, {0x001B, 0x4800}},
+      {{Char(0x1B), Char(U' '), Char(U'a')}, {0x001B, 0x0020, 0x0061}},
+      {{Char(0x1B), Char(U'\t')}, {0x001B, 0x0009}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decode(c.events), c.bios) << "after Esc: " << (c.events.size() > 1 ? c.events[1].value : 0);
+  }
+}
+
+// A key that comes after the terminal's escape delay is read on its own:
+// the Esc before it stays the Esc key.
+TEST(LinuxKeys, AKeyAfterTheEscapeDelayFollowsALoneEsc) {
+  for (const KeyEvent later : {Char(U'\r'), Char(0x7F), Char(U'x')}) {
+    std::deque<uint16_t> out;
+    for (const KeyEvent read : {Char(0x1B), later}) {
+      bool given = false;
+      DecodeKeys([&] { return std::exchange(given, true) ? KeyEvent{} : read; }, out);
+    }
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], 0x001B);
+    EXPECT_EQ(out[1], Decode({later}).front());
+  }
 }
 
 TEST(LinuxKeys, ResizeIsReportedNotQueued) {

@@ -2,6 +2,7 @@
 
 #include <curses.h>
 
+#include <span>
 #include <string_view>
 
 #include "codec/cp437.h"
@@ -42,13 +43,18 @@ struct CharKey {
 constexpr CharKey kCharKeys[] = {{U'\r', 0x000D}, {0x7F, 0x0008}};
 constexpr CharKey kNamedCodes[] = {{KEY_ENTER, 0x000D}, {KEY_BACKSPACE, 0x0008}};
 
-// Alt with a letter or digit: the key's scan code, character 0.
+// Alt with a letter, digit or punctuation key: the key's scan code,
+// character 0, as the enhanced keyboard's BIOS gives them.
 struct AltRow {
   std::string_view keys;
   uint8_t firstScan;
 };
-constexpr AltRow kAltRows[] = {
-    {"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}, {"1234567890-=", 0x78}};
+constexpr AltRow kAltRows[] = {{"qwertyuiop[]", 0x10}, {"asdfghjkl;'`", 0x1E}, {"\\zxcvbnm,./", 0x2B},
+                               {"1234567890-=", 0x78}};
+
+// Alt with Enter or Backspace, as characters and as decoded keys.
+constexpr CharKey kAltChars[] = {{U'\r', 0x1C00}, {0x7F, 0x0E00}, {0x08, 0x0E00}};
+constexpr CharKey kAltCodes[] = {{KEY_ENTER, 0xA600}, {KEY_BACKSPACE, 0x0E00}};
 
 // What common terminals send for these keys whether or not they are in
 // keypad-transmit mode, for terminal descriptions that know only one form.
@@ -97,7 +103,12 @@ std::optional<uint16_t> BiosForChar(char32_t ch) {
   return uint16_t(code);
 }
 
-std::optional<uint16_t> BiosForAlt(char32_t ch) {
+std::optional<uint16_t> BiosForAlt(const KeyEvent& after) {
+  char32_t ch = after.value;
+  const std::span<const CharKey> keys = after.kind == KeyEvent::Char ? std::span<const CharKey>(kAltChars) : kAltCodes;
+  for (const CharKey& k : keys)
+    if (k.ch == ch) return k.bios;
+  if (after.kind != KeyEvent::Char) return std::nullopt;
   if (ch >= U'A' && ch <= U'Z') ch += U'a' - U'A';
   for (const AltRow& row : kAltRows) {
     const size_t at = ch < 0x80 ? row.keys.find(char(ch)) : std::string_view::npos;
@@ -112,7 +123,7 @@ bool DecodeKeys(const std::function<KeyEvent()>& next, std::deque<uint16_t>& out
   while (e.kind != KeyEvent::None) {
     if (e.kind == KeyEvent::Char && e.value == kBiosEsc) {
       const KeyEvent after = next();
-      const auto alt = after.kind == KeyEvent::Char ? BiosForAlt(after.value) : std::nullopt;
+      const auto alt = BiosForAlt(after);
       out.push_back(alt ? *alt : kBiosEsc);
       e = alt ? next() : after;
       continue;

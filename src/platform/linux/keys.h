@@ -19,11 +19,11 @@ struct KeyEvent {
 
 inline constexpr uint16_t kBiosEsc = 0x001B;
 
-// A decoded key (KEY_*), a typed character (Unicode, CR, DEL), and a
-// character that followed a bare Esc at once (the terminal's Alt prefix).
+// A decoded key (KEY_*), a typed character (Unicode, CR, DEL), and a key
+// that followed a bare Esc at once (the terminal's Alt prefix).
 std::optional<uint16_t> BiosForCode(uint32_t code);
 std::optional<uint16_t> BiosForChar(char32_t ch);
-std::optional<uint16_t> BiosForAlt(char32_t ch);
+std::optional<uint16_t> BiosForAlt(const KeyEvent& after);
 
 // Teaches the current ncurses screen the sequences common terminals send
 // for the cursor, editing and function keys, where its terminal
@@ -31,8 +31,9 @@ std::optional<uint16_t> BiosForAlt(char32_t ch);
 void DefineKnownSequences();
 
 // Reads events from next until it has none and appends their BIOS codes to
-// out. An Esc followed at once by a letter or digit is that Alt key; any
-// other Esc is the Esc key. Returns true when the terminal changed its size.
+// out. An Esc followed at once by a letter, digit, punctuation key, Enter
+// or Backspace is that Alt key, an extended key; any other Esc is the Esc
+// key. Returns true when the terminal changed its size.
 bool DecodeKeys(const std::function<KeyEvent()>& next, std::deque<uint16_t>& out);
 
 }  // namespace pc::host
