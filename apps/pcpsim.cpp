@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "codec/visible.h"
 #include "netsim/scenario.h"
 #include "netsim/world.h"
 #include "platform/linux/netsim_pty.h"
@@ -76,8 +77,13 @@ The built-in world:
   Hosts      31106 (asks for a password), PURSUIT (information, no id)
 )";
 
+// A message on standard error; what it quotes from outside (an argument, a
+// file name, a scenario's text) cannot reach the terminal as controls.
+void Complain(const std::string& problem) { std::fprintf(stderr, "pcpsim: %s\n", codec::Visible(problem).c_str()); }
+
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "pcpsim: %s\nTry pcpsim --help.\n", problem.c_str());
+  Complain(problem);
+  std::fputs("Try pcpsim --help.\n", stderr);
   return 2;
 }
 
@@ -139,11 +145,11 @@ int main(int argc, char** argv) {
   netsim::Scenario scenario = netsim::DefaultScenario();
   std::string error;
   if (!scenarioFile.empty() && !netsim::LoadScenario(scenarioFile, scenario, error)) {
-    std::fprintf(stderr, "pcpsim: %s\n", error.c_str());
+    Complain(error);
     return 1;
   }
   options.log = [](const std::string& line) {
-    std::printf("pcpsim: %s\n", line.c_str());
+    std::printf("pcpsim: %s\n", codec::Visible(line).c_str());
     std::fflush(stdout);
   };
   netsim::World world(std::move(scenario));
@@ -152,7 +158,7 @@ int main(int argc, char** argv) {
   if (!ptyPath.empty()) {
     pty = netsim::ServePty(world, ptyPath, error);
     if (!pty) {
-      std::fprintf(stderr, "pcpsim: %s\n", error.c_str());
+      Complain(error);
       return 1;
     }
     options.endpoints.push_back(pty.get());
@@ -161,10 +167,11 @@ int main(int argc, char** argv) {
       world, options,
       [&ptyPath](const std::string& address) {
         std::printf("pcpsim: serving the simulated world on %s (RFC 2217)\n", address.c_str());
-        if (!ptyPath.empty()) std::printf("pcpsim: and one line on the pseudo-terminal %s\n", ptyPath.c_str());
+        if (!ptyPath.empty())
+          std::printf("pcpsim: and one line on the pseudo-terminal %s\n", codec::Visible(ptyPath).c_str());
         std::fflush(stdout);
       },
       error);
-  if (rc != 0) std::fprintf(stderr, "pcpsim: %s\n", error.c_str());
+  if (rc != 0) Complain(error);
   return rc;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/visible.h"
 #include "platform/pc.h"
 #include "serial/replace_file.h"
 #include "upgrade/upgrade.h"
@@ -56,7 +57,7 @@ void RunUpgrader(const Upgrader& upgrader) {
   }
   serial::Replacement temp;
   serial::BeginReplace(targetName, temp, {.TempName = kUpgradeTempName});
-  WriteLine("Converting..." + sourceName);
+  WriteLine("Converting..." + codec::Visible(sourceName));
   Convert(upgrader, source, temp);
   CheckIo(pc::FileClose(source));
   serial::FinishReplace(temp);

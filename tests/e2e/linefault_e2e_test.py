@@ -5,6 +5,8 @@
   messages), ends from the menu with exit status 0, the terminal's settings
   as before, and says on standard error that the line was lost;
 - the RFC 2217 server gone at start-up: the port's message, then the menu;
+- a port name holding a terminal's control sequence: told on standard error
+  with its controls written out;
 - a flood of garbage at 38400 bit/s (terminal attacks, C1 controls, Telnet
   commands, NULs, random bytes) from an RFC 2217 server that never agrees to
   the option: nothing reaches the real terminal as a control sequence (its
@@ -179,6 +181,18 @@ class LineFaults(unittest.TestCase):
             s.wait_for("*** Comm port not properly opened ***", timeout=20)
             s.send("Space")
             self.assertEndedCleanly(exit_from_menu(zolt206), f"COM1 ({address}): cannot connect to 127.0.0.1:{port}")
+
+    def test_a_hostile_port_name_is_told_with_its_controls_visible(self):
+        name = "/dev/zolt-none\x1b]2;PWNED\x07"
+        with Run(self.folder, name) as run:
+            s = run.session
+            s.wait_for("*** Comm port not properly opened ***", timeout=20)
+            s.send("Space")
+            status, errors, terminal_back = run.exit_from_menu()
+        self.assertEqual(status, 0)
+        self.assertIn("COM1 (/dev/zolt-none\\e]2;PWNED\\x07): ", errors)
+        self.assertNotIn("\x1b", errors)
+        self.assertNotIn("\x07", errors)
 
     def test_a_garbage_flood_never_reaches_the_real_terminal(self):
         change_user_config(os.path.join(self.folder, "ZOLT206.CFG"), baud=38400)

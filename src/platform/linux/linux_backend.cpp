@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "codec/visible.h"
 #include "platform/linux/exec.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/unwind.h"
@@ -260,7 +261,7 @@ void LinuxBackend::Restore() {
   if (presenter_) presenter_->Close();
   FlushConsole();
   for (std::string& e : lineErrors_) {
-    if (!e.empty()) std::fprintf(stderr, "%s\n", e.c_str());
+    if (!e.empty()) std::fprintf(stderr, "%s\n", codec::Visible(e).c_str());  // names and reasons from outside
     e.clear();
   }
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "codec/visible.h"
 #include "platform/linux/linux.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/signals.h"
@@ -75,7 +76,8 @@ int RunOnLinux(int argc, char** argv, void (*programMain)(), LinuxOptions option
   std::string error;
   auto backend = host::LinuxBackend::Create(setup, error);
   if (!backend) {
-    std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "zolt206", error.c_str());
+    const std::string program = codec::Visible(argc > 0 ? argv[0] : "zolt206");
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), codec::Visible(error).c_str());
     return 1;
   }
   g_backend = backend.get();
