@@ -17,7 +17,8 @@
 namespace {
 
 constexpr const char* kHelp = R"(Usage: pcpsim [--scenario FILE] [--listen HOST:PORT] [--pty PATH]
-              [--max-lines N] [--quiet-limit SECONDS] [--lifetime SECONDS]
+              [--max-lines N] [--quiet-limit SECONDS] [--idle-limit SECONDS]
+              [--lifetime SECONDS]
 
 Serves a simulated PC Pursuit world over RFC 2217 (the Telnet Com Port
 Control option), so that ZOLT206 and other communications programs can be
@@ -43,6 +44,11 @@ used without a modem: ZOLT206_COM1=rfc2217://127.0.0.1:2217 zolt206
                       Telnet negotiation) this long after it connects is
                       dropped, so that idle connections cannot hold the
                       lines (default 20; 0: never)
+  --idle-limit SECONDS
+                      a client whose line has carried nothing either way
+                      this long is dropped and its call hung up, so that
+                      holding a line costs a caller something (default 600;
+                      0: never)
   --lifetime SECONDS  stop after this long (default: until Ctrl-C or SIGTERM)
   --help              this text
 
@@ -53,7 +59,10 @@ answered, SET-CONTROL sets DTR, RTS and BREAK, and NOTIFY-MODEMSTATE reports
 the carrier. Dropping DTR hangs up. A client that goes away with DTR raised
 leaves its call up, and the next client to connect takes the line over as it
 is (the hand-off between ZOLT206 -D and the communications program).
-Each refusal and each drop is logged on the standard output.
+A client's bytes are taken no faster than its line carries them (after a
+burst of 4 KiB), as a real line would; one that reads nothing of the last
+256 KiB sent to it is dropped. Each refusal and each drop is logged on the
+standard output.
 
 The built-in world:
   Modem      Hayes: AT, ATZ, ATE, ATH, ATDT/ATDP, S registers; result words
@@ -95,7 +104,10 @@ struct NumberOption {
   bool whole;
 };
 constexpr NumberOption kNumbers[] = {
-    {"--max-lines", 1, 1000, true}, {"--quiet-limit", 0, 1e9, false}, {"--lifetime", 0, 1e9, false}};
+    {"--max-lines", 1, 1000, true},
+    {"--quiet-limit", 0, 1e9, false},
+    {"--idle-limit", 0, 1e9, false},
+    {"--lifetime", 0, 1e9, false}};
 
 // value as the number option arg takes; false when it is not one.
 bool Number(std::string_view arg, const std::string& value, double& out) {
@@ -129,7 +141,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     const bool known = arg == "--scenario" || arg == "--listen" || arg == "--pty" || arg == "--max-lines" ||
-                       arg == "--quiet-limit" || arg == "--lifetime";
+                       arg == "--quiet-limit" || arg == "--idle-limit" || arg == "--lifetime";
     if (!known) return Usage("unknown argument " + std::string(arg));
     if (i + 1 >= argc) return Usage(std::string(arg) + " needs a value");
     const std::string value = argv[++i];
@@ -140,6 +152,7 @@ int main(int argc, char** argv) {
     else if (!Number(arg, value, n)) return BadValue(arg, value);
     else if (arg == "--max-lines") options.maxLines = size_t(n);
     else if (arg == "--quiet-limit") options.quietLimitSeconds = n;
+    else if (arg == "--idle-limit") options.idleLimitSeconds = n;
     else options.lifetimeSeconds = n;
   }
   netsim::Scenario scenario = netsim::DefaultScenario();

@@ -108,6 +108,8 @@ class Line {
   // Bytes that have reached the caller.
   size_t Read(uint8_t* buffer, size_t max);
   size_t Readable() const { return arrived_.size(); }
+  // How long one character takes on the line at its speed and format.
+  uint64_t CharMicros() const;
   // The time of this line's next event of its own; UINT64_MAX when none.
   uint64_t NextEventMicros() const;
   // The descriptors its polling parties wake on, added to fds.
@@ -136,7 +138,6 @@ class Line {
   Line(World& world, uint64_t number);
   void AdvanceTo(uint64_t now);
   void Arrive(uint8_t byte);
-  uint64_t CharMicros() const;
   bool ParityThisTime();
 
   World& world_;

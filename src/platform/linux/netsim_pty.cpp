@@ -9,10 +9,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/netsim_bounds.h"
 #include "platform/linux/netsim_pty.h"
 
 namespace netsim {
@@ -24,20 +26,27 @@ constexpr size_t kChunk = 4096;
 class PtyEndpoint final : public Endpoint {
  public:
   PtyEndpoint(World& world, int master, int terminal, std::string link)
-      : world_(world), line_(world.NewLine()), master_(master), terminal_(terminal), link_(std::move(link)) {}
+      : world_(world), line_(world.NewLine()), bounds_(MonotonicMicros(), 0), master_(master), terminal_(terminal),
+        link_(std::move(link)) {}
   ~PtyEndpoint() override {
     ::unlink(link_.c_str());
     ::close(terminal_);
     ::close(master_);
   }
   int Fd() const override { return master_; }
-  short Events() const override { return short(POLLIN | (pending_.empty() ? 0 : POLLOUT)); }
+  // What the terminal program types is taken at the line's pace.
+  short Events() const override {
+    const bool room = bounds_.Room(*line_, MonotonicMicros()) > 0;
+    return short((room ? POLLIN : 0) | (pending_.empty() ? 0 : POLLOUT));
+  }
+  uint64_t NextMicros() const override { return bounds_.RoomMicros(*line_, MonotonicMicros()); }
   void Ready(short revents) override;
   void Pump() override;
 
  private:
   World& world_;
   std::unique_ptr<Line> line_;
+  CallerBounds bounds_;  // never idle: the pty's line is not one of the clients'
   int master_, terminal_;
   std::string link_;
   std::string pending_;  // toward the terminal program, not taken yet
@@ -45,11 +54,14 @@ class PtyEndpoint final : public Endpoint {
 
 // What the terminal program typed goes into the line at the current time.
 void PtyEndpoint::Ready(short revents) {
-  if (!(revents & POLLIN)) return;
+  const uint64_t now = MonotonicMicros();
+  const size_t room = std::min(kChunk, bounds_.Room(*line_, now));
+  if (!(revents & POLLIN) || room == 0) return;
   uint8_t buffer[kChunk];
-  const ssize_t n = ::read(master_, buffer, sizeof buffer);
+  const ssize_t n = ::read(master_, buffer, room);
   if (n <= 0) return;
-  world_.Advance(MonotonicMicros());
+  bounds_.Heard(*line_, size_t(n), now);
+  world_.Advance(now);
   line_->Receive(buffer, size_t(n));
 }
 

@@ -3,6 +3,7 @@
 // connections of bridged BBSs. All socket calls of the simulated world are
 // here.
 #include <fcntl.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -22,6 +23,7 @@
 
 #include "netsim/comport.h"
 #include "platform/linux/lines/internal.h"
+#include "platform/linux/netsim_bounds.h"
 #include "platform/linux/netsim_server.h"
 
 namespace netsim {
@@ -31,7 +33,6 @@ namespace {
 constexpr int kBridgeConnectMs = 3000;
 constexpr uint64_t kRefusedLingerMicros = 2'000'000;  // a refused client's time to read the busy line
 constexpr size_t kMaxRefused = 16;                     // refused clients kept at once; more are closed at once
-constexpr size_t kMaxClientBacklog = 1 << 20;  // unsent bytes before a client is given up
 constexpr size_t kChunk = 4096;
 
 volatile std::sig_atomic_t gStop = 0;
@@ -120,13 +121,17 @@ int Listen(const std::string& address, std::string& bound, std::string& error) {
 }
 
 struct Client {
+  Client(int fd, std::string peer, uint64_t now, uint64_t idleLimit)
+      : fd(fd), peer(std::move(peer)), sinceMicros(now), bounds(now, idleLimit) {}
   int fd;
   std::string peer;
   uint64_t sinceMicros;  // when it connected
+  CallerBounds bounds;
   bool spoken = false;   // it has sent something
   std::unique_ptr<Line> line;
   std::unique_ptr<ComPortSession> session;
   bool gone = false;
+  bool hangUp = false;   // its line goes with it, even with DTR up
 };
 
 // A client told that the lines are busy, kept until it closes or its time is
@@ -143,13 +148,14 @@ class Server {
  public:
   Server(World& world, const ServeOptions& options, int fd, const sigset_t& waitMask)
       : world_(world), options_(options), listenFd_(fd), spareFd_(OpenSpare()), waitMask_(waitMask),
-        quietLimitMicros_(uint64_t(options.quietLimitSeconds * 1e6)) {}
+        quietLimitMicros_(uint64_t(options.quietLimitSeconds * 1e6)),
+        idleLimitMicros_(uint64_t(options.idleLimitSeconds * 1e6)) {}
   ~Server();
   void Run();
 
  private:
   void Accept();
-  void ReadFrom(Client& c);
+  void ReadFrom(Client& c, short revents);
   void Flush(Client& c);
   void Leave(Client& c);
   void Tick();
@@ -157,6 +163,8 @@ class Server {
   bool Wait(std::vector<pollfd>& fds, uint64_t end) const;
   uint64_t QuietDeadline(const Client& c) const;
   void DropQuiet(uint64_t now);
+  void DropIdle(uint64_t now);
+  void Drop(Client& c, const std::string& why);
   void Refuse(int fd, const std::string& peer, const std::string& why, bool linger);
   static int OpenSpare() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
   void Discard(Refused& r);
@@ -170,6 +178,7 @@ class Server {
   int spareFd_;  // given up to accept a client when no other descriptor is left
   const sigset_t waitMask_;  // the signal mask while waiting: SIGINT and SIGTERM let through
   const uint64_t quietLimitMicros_;
+  const uint64_t idleLimitMicros_;
   std::vector<std::unique_ptr<Client>> clients_;
   std::deque<std::unique_ptr<Line>> parked_;  // left up by clients that went away
   std::vector<Refused> refused_;
@@ -191,13 +200,14 @@ void Server::Run() {
     if (!Wait(fds, end)) return;
     const pollfd* ready = fds.data() + 1;
     for (auto& c : clients_)
-      if ((ready++)->revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(*c);
+      if (const short r = (ready++)->revents; r & (POLLIN | POLLHUP | POLLERR)) ReadFrom(*c, r);
     for (Endpoint* e : options_.endpoints)
       if (const short r = (ready++)->revents) e->Ready(r);
     for (Refused& r : refused_)
       if ((ready++)->revents) Discard(r);
     const uint64_t now = MonotonicMicros();
     DropQuiet(now);
+    DropIdle(now);
     std::erase_if(refused_, [now](const Refused& r) {
       if (r.untilMicros > now) return false;
       ::close(r.fd);
@@ -226,7 +236,11 @@ void Server::Tick() {
 // the order Run reads them back; last what wakes the world's bridged calls.
 std::vector<pollfd> Server::PollSet() const {
   std::vector<pollfd> fds{{listenFd_, POLLIN, 0}};
-  for (auto& c : clients_) fds.push_back({c->fd, short(POLLIN | (c->session->Output().empty() ? 0 : POLLOUT)), 0});
+  const uint64_t now = MonotonicMicros();
+  for (auto& c : clients_) {
+    const bool room = c->bounds.Room(*c->line, now) > 0;  // else its line is still carrying what it sent
+    fds.push_back({c->fd, short((room ? POLLIN : 0) | (c->session->Output().empty() ? 0 : POLLOUT)), 0});
+  }
   for (Endpoint* e : options_.endpoints) fds.push_back({e->Fd(), e->Events(), 0});
   for (const Refused& r : refused_) fds.push_back({r.fd, POLLIN, 0});
   for (const int fd : world_.WakeFds()) fds.push_back({fd, POLLIN, 0});  // bridged hosts: a byte wakes the world
@@ -234,16 +248,19 @@ std::vector<pollfd> Server::PollSet() const {
 }
 
 // Sleeps until a socket is ready, a signal comes or the next thing is due
-// (an event of the world, a quiet client's limit, a refusal's end, the end
-// of the lifetime); with nothing due, only a socket or a signal wakes it.
+// (an event of the world, a quiet or idle client's limit, a held client's
+// room, a refusal's end, the end of the lifetime); with nothing due, only a
+// socket or a signal wakes it.
 // False when polling fails for another reason than a signal.
 bool Server::Wait(std::vector<pollfd>& fds, uint64_t end) const {
   uint64_t next = std::min(world_.NextEventMicros(), end);
-  for (auto& c : clients_) next = std::min(next, QuietDeadline(*c));
+  const uint64_t now = MonotonicMicros();
+  for (auto& c : clients_)
+    next = std::min({next, QuietDeadline(*c), c->bounds.IdleDeadline(), c->bounds.RoomMicros(*c->line, now)});
+  for (Endpoint* e : options_.endpoints) next = std::min(next, e->NextMicros());
   for (const Refused& r : refused_) next = std::min(next, r.untilMicros);
   timespec timeout{};
   if (next != UINT64_MAX) {
-    const uint64_t now = MonotonicMicros();
     const uint64_t left = next > now ? next - now : 0;
     timeout = {time_t(left / 1'000'000), long(left % 1'000'000 * 1000)};
   }
@@ -270,9 +287,25 @@ void Server::DropQuiet(uint64_t now) {
     if (QuietDeadline(*c) > now) continue;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", options_.quietLimitSeconds);
-    Log("dropped " + c->peer + ": it sent nothing for " + seconds + " s");
-    c->gone = true;
+    Drop(*c, std::string("it sent nothing for ") + seconds + " s");
   }
+}
+
+// A line on which neither side has said anything for the idle limit is hung
+// up, so that holding a line costs its caller something.
+void Server::DropIdle(uint64_t now) {
+  for (auto& c : clients_) {
+    if (c->gone || c->bounds.IdleDeadline() > now) continue;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", options_.idleLimitSeconds);
+    Drop(*c, std::string("its line was idle for ") + seconds + " s (--idle-limit)");
+    c->hangUp = true;
+  }
+}
+
+void Server::Drop(Client& c, const std::string& why) {
+  Log("dropped " + c.peer + ": " + why);
+  c.gone = true;
 }
 
 // The busy line to a client that gets no line; it is kept to read out what
@@ -315,10 +348,7 @@ void Server::Accept() {
     return Refuse(fd, peer, "all lines are busy (" + std::to_string(options_.maxLines) + " in use)", true);
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  auto c = std::make_unique<Client>();
-  c->fd = fd;
-  c->peer = peer;
-  c->sinceMicros = MonotonicMicros();
+  auto c = std::make_unique<Client>(fd, peer, MonotonicMicros(), idleLimitMicros_);
   if (!parked_.empty()) {
     c->line = std::move(parked_.front());
     parked_.pop_front();
@@ -330,12 +360,20 @@ void Server::Accept() {
   clients_.push_back(std::move(c));
 }
 
-void Server::ReadFrom(Client& c) {
+// Takes what the client sent, as much as its line has room for.
+void Server::ReadFrom(Client& c, short revents) {
   uint8_t buffer[kChunk];
-  const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+  const uint64_t now = MonotonicMicros();
+  const size_t room = std::min(sizeof buffer, c.bounds.Room(*c.line, now));
+  if (room == 0) {
+    if (revents & (POLLHUP | POLLERR)) c.gone = true;  // what it sent last is not waited for
+    return;
+  }
+  const ssize_t n = ::recv(c.fd, buffer, room, MSG_DONTWAIT);
   if (n > 0) {
     c.spoken = true;
-    world_.Advance(MonotonicMicros());
+    c.bounds.Heard(*c.line, size_t(n), now);
+    world_.Advance(now);
     c.session->Receive(buffer, size_t(n));
   } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
     c.gone = true;
@@ -346,24 +384,28 @@ void Server::Flush(Client& c) {
   std::string& out = c.session->Output();
   while (!out.empty() && !c.gone) {
     const ssize_t n = ::send(c.fd, out.data(), out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) c.bounds.Told(MonotonicMicros());
     if (n > 0) out.erase(0, size_t(n));
     else if (n < 0 && errno == EINTR) continue;
     else if (n < 0 && errno == EAGAIN) break;
     else c.gone = true;
   }
-  if (out.size() > kMaxClientBacklog) c.gone = true;  // a client that does not read
+  if (!c.gone && CallerBounds::Overfull(out.size()))
+    Drop(c, "it read nothing of the last " + std::to_string(out.size() / 1024) + " KiB sent to it");
 }
 
 // The DTR hand-off: a line left with DTR raised and a call up waits for the
-// next client; otherwise it hangs up with its line.
+// next client; otherwise it hangs up with its line. What the client held is
+// given back to the system.
 void Server::Leave(Client& c) {
   ::close(c.fd);
   c.session.reset();
-  if (c.line->Dtr() && c.line->Carrier()) {
+  if (!c.hangUp && c.line->Dtr() && c.line->Carrier()) {
     if (parked_.size() >= options_.maxLines) parked_.pop_front();
     parked_.push_back(std::move(c.line));
   }
   c.line.reset();
+  ::malloc_trim(0);
 }
 
 }  // namespace

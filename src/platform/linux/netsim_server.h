@@ -31,6 +31,8 @@ class Endpoint {
   virtual short Events() const = 0;    // for poll()
   virtual void Ready(short revents) = 0;
   virtual void Pump() = 0;             // after every advance of the world
+  // When it wants to be looked at again though its descriptor is quiet.
+  virtual uint64_t NextMicros() const { return UINT64_MAX; }
 };
 
 // The clock the served world moves by.
@@ -42,6 +44,7 @@ struct ServeOptions {
   double lifetimeSeconds = 0;             // 0: until a signal
   std::vector<Endpoint*> endpoints;       // served too; owned by the caller
   double quietLimitSeconds = 20;          // a client silent this long from its start is dropped; 0: never
+  double idleLimitSeconds = 600;          // a line quiet both ways this long is dropped; 0: never
   // Told of each client refused or dropped, one line without its end.
   std::function<void(const std::string& line)> log;
 };
@@ -55,8 +58,11 @@ struct ServeOptions {
 // dropped DTR has hung up. A client beyond maxLines is told that the lines
 // are busy and closed; one that sends nothing at all (no negotiation, no
 // data) within quietLimitSeconds is closed, so that idle connections cannot
-// hold the lines. Between events the loop sleeps until a client, a byte or
-// the world's next event wakes it.
+// hold the lines; one whose line has been quiet both ways for
+// idleLimitSeconds is dropped and its line hung up. A client's bytes are
+// taken at its line's pace (see CallerBounds); one that reads nothing of
+// what is sent to it is dropped. Each drop is logged. Between events the
+// loop sleeps until a client, a byte or the world's next event wakes it.
 int Serve(World& world, const ServeOptions& options,
           const std::function<void(const std::string& address)>& onListening, std::string& error);
 
