@@ -183,16 +183,14 @@ class LineFaults(unittest.TestCase):
             self.assertEndedCleanly(exit_from_menu(zolt206), f"COM1 ({address}): cannot connect to 127.0.0.1:{port}")
 
     def test_a_hostile_port_name_is_told_with_its_controls_visible(self):
-        name = "/dev/zolt-none\x1b]2;PWNED\x07"
-        with Run(self.folder, name) as run:
-            s = run.session
+        with run(self.folder, "/dev/zolt-none\x1b]2;PWNED\x07") as zolt206:
+            s = zolt206.session
             s.wait_for("*** Comm port not properly opened ***", timeout=20)
             s.send("Space")
-            status, errors, terminal_back = run.exit_from_menu()
-        self.assertEqual(status, 0)
-        self.assertIn("COM1 (/dev/zolt-none\\e]2;PWNED\\x07): ", errors)
-        self.assertNotIn("\x1b", errors)
-        self.assertNotIn("\x07", errors)
+            ended = exit_from_menu(zolt206)
+        self.assertEndedCleanly(ended, "COM1 (/dev/zolt-none\\e]2;PWNED\\x07): ")
+        self.assertNotIn("\x1b", ended.stderr)
+        self.assertNotIn("\x07", ended.stderr)
 
     def test_a_garbage_flood_never_reaches_the_real_terminal(self):
         change_user_config(os.path.join(self.folder, "ZOLT206.CFG"), baud=38400)

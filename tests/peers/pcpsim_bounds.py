@@ -20,8 +20,7 @@ import time
 
 import serial
 
-from pcpsim_busy import connect
-from pcpsim_common import WAIT, Pcpsim, answered, check
+from pcpsim_common import WAIT, Pcpsim, answered, check, connect
 
 FLOOD_SECONDS = 5
 MOST_GROWTH = 32 << 20  # bytes; unbounded, the flood took pcpsim past 150 MiB in that time

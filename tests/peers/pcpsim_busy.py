@@ -20,7 +20,7 @@ import time
 
 import serial
 
-from pcpsim_common import WAIT, Pcpsim, answered, check
+from pcpsim_common import WAIT, Pcpsim, answered, check, connect
 
 
 def read_to_end(sock):
@@ -49,17 +49,6 @@ def refuses_bad_values(program):
     for arguments, message in BAD_VALUES:
         run = subprocess.run([program, *arguments], capture_output=True, text=True, timeout=WAIT)
         check(run.returncode == 2 and message in run.stderr, f"{' '.join(arguments)}: {run.stderr.strip()}")
-
-
-def connect(port):
-    """A client that opens as RFC 2217 clients do; what came first, or b""
-    if nothing came."""
-    sock = socket.create_connection(("127.0.0.1", port), timeout=WAIT)
-    sock.sendall(b"\xff\xfb\x2c")  # WILL COM-PORT-OPTION
-    try:
-        return sock, sock.recv(4096)
-    except socket.timeout:
-        return sock, b""
 
 
 def out_of_descriptors(program):

@@ -1,6 +1,7 @@
 """What the tests that talk to pcpsim share: pcpsim started on a free port
 and its log read line by line; pyserial's RFC 2217 client on it, reaching
-Telenet and CAPAL; a modem command answered; pcpsim's wake-ups counted; a
+Telenet and CAPAL; a raw client that opens as RFC 2217 clients do; a
+modem command answered; pcpsim's wake-ups counted; a
 check that says what held.
 
     sim = Pcpsim(PCPSIM, "--scenario", world, lifetime=300)
@@ -10,6 +11,7 @@ check that says what held.
 """
 import glob
 import queue
+import socket
 import subprocess
 import sys
 import threading
@@ -129,6 +131,17 @@ def leave_line_at_telenet(port):
     first.send("D1\r")
     first.wait_for("\r\n@")
     first.port.close()
+
+
+def connect(port):
+    """A client that opens as RFC 2217 clients do; what came first, or b""
+    if nothing came."""
+    sock = socket.create_connection(("127.0.0.1", port), timeout=WAIT)
+    sock.sendall(b"\xff\xfb\x2c")  # WILL COM-PORT-OPTION
+    try:
+        return sock, sock.recv(4096)
+    except socket.timeout:
+        return sock, b""
 
 
 def answered(port, command):
