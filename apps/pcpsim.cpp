@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   };
   netsim::World world(std::move(scenario));
-  world.SetConnector(netsim::ConnectTcpWaking);
+  world.SetConnector(netsim::ConnectTcp);
   std::unique_ptr<netsim::Endpoint> pty;
   if (!ptyPath.empty()) {
     pty = netsim::ServePty(world, ptyPath, error);

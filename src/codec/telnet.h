@@ -14,7 +14,10 @@ namespace codec {
 
 namespace telnet {
 inline constexpr uint8_t kSe = 240, kSb = 250, kWill = 251, kWont = 252, kDo = 253, kDont = 254, kIac = 255;
-inline constexpr uint8_t kBinary = 0, kEcho = 1, kSuppressGoAhead = 3, kComPort = 44;
+inline constexpr uint8_t kBinary = 0, kEcho = 1, kSuppressGoAhead = 3, kTerminalType = 24, kNaws = 31,
+                         kComPort = 44;
+// The first byte of a TERMINAL-TYPE sub-negotiation: the answer, the request.
+inline constexpr uint8_t kIs = 0, kSend = 1;
 }  // namespace telnet
 
 class Telnet {

@@ -113,6 +113,12 @@ void Line::WakeFds(std::vector<int>& fds) const {
     if (const int fd = p->WakeFd(); fd >= 0) fds.push_back(fd);
 }
 
+int Line::WakeFd() const {
+  for (Party* p : pollers_)
+    if (const int fd = p->WakeFd(); fd >= 0) return fd;
+  return -1;
+}
+
 void Line::Emit(std::string_view bytes, bool network) {
   if (bytes.empty()) return;
   const bool parity = network && settings_.dataBits == 8 && settings_.parity == 'N' && ParityThisTime();

@@ -110,10 +110,14 @@ class Line {
   size_t Readable() const { return arrived_.size(); }
   // How long one character takes on the line at its speed and format.
   uint64_t CharMicros() const;
+  // Bytes sent toward the caller that the line's pace has not carried yet.
+  size_t Unsent() const { return wire_.size(); }
   // The time of this line's next event of its own; UINT64_MAX when none.
   uint64_t NextEventMicros() const;
   // The descriptors its polling parties wake on, added to fds.
   void WakeFds(std::vector<int>& fds) const;
+  // The first of them (a line has at most one call that polls), or -1.
+  int WakeFd() const;
 
   // ---- For the parties on the line.
   World& world() const { return world_; }

@@ -1,7 +1,6 @@
 // The POSIX layer of pcpsim: the listening socket, its clients, the poll
-// loop that moves the world on with the monotonic clock, and the TCP
-// connections of bridged BBSs. All socket calls of the simulated world are
-// here.
+// loop that moves the world on with the monotonic clock (the TCP
+// connections of bridged BBSs are in bridge_stream.cpp).
 #include <fcntl.h>
 #include <malloc.h>
 #include <netdb.h>
@@ -30,51 +29,12 @@ namespace netsim {
 
 namespace {
 
-constexpr int kBridgeConnectMs = 3000;
 constexpr uint64_t kRefusedLingerMicros = 2'000'000;  // a refused client's time to read the busy line
 constexpr size_t kMaxRefused = 16;                     // refused clients kept at once; more are closed at once
 constexpr size_t kChunk = 4096;
 
 volatile std::sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
-
-class TelnetStream final : public Stream {
- public:
-  TelnetStream(const std::string& address, bool wakes) : wakes_(wakes) {
-    using namespace codec::telnet;
-    telnet_.Accept(kEcho, false, true);
-    telnet_.Accept(kSuppressGoAhead, true, true);
-    std::string error;
-    socket_.Connect(address, kBridgeConnectMs, error);
-  }
-  State state() override { return socket_.Connected() ? State::Open : State::Closed; }
-  size_t Read(uint8_t* buffer, size_t max) override {
-    uint8_t raw[kChunk];
-    telnet_.Receive(raw, socket_.Receive(raw, sizeof raw), data_);
-    socket_.Send(telnet_.Output());  // answers to the host's negotiation
-    const size_t n = std::min(max, data_.size());
-    std::copy_n(data_.begin(), n, buffer);
-    data_.erase(0, n);
-    return n;
-  }
-  void Write(const uint8_t* data, size_t count) override {
-    telnet_.SendData(data, count);
-    socket_.Send(telnet_.Output());
-  }
-  // What the host did not take yet is sent again at the next look.
-  int WakeFd() override { return wakes_ && telnet_.Output().empty() ? socket_.Fd() : -1; }
-
- private:
-  const bool wakes_;  // the platform sleeps on the socket
-  pc::lines::Socket socket_;
-  codec::Telnet telnet_;
-  std::string data_;
-};
-
-std::unique_ptr<Stream> Connect(const std::string& host, uint16_t port, bool wakes) {
-  const std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-  return std::make_unique<TelnetStream>(h + ":" + std::to_string(port), wakes);
-}
 
 std::string Named(const sockaddr* sa, socklen_t len) {
   char host[NI_MAXHOST], port[NI_MAXSERV];
@@ -414,10 +374,6 @@ uint64_t MonotonicMicros() {
   using namespace std::chrono;
   return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
-
-std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port) { return Connect(host, port, false); }
-
-std::unique_ptr<Stream> ConnectTcpWaking(const std::string& host, uint16_t port) { return Connect(host, port, true); }
 
 int Serve(World& world, const ServeOptions& options,
           const std::function<void(const std::string&)>& onListening, std::string& error) {

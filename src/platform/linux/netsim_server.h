@@ -13,13 +13,11 @@
 
 namespace netsim {
 
-// A bridged BBS's host: TCP, with the host's telnet options answered
-// minimally (it may echo and suppress go-ahead; we offer nothing). The
-// connection is made at once, waiting at most three seconds.
+// A bridged BBS's host: a TCP connection, made on a thread of its own so
+// that the world goes on meanwhile (the stream is Connecting until then).
+// Its socket is its wake descriptor, so that a world that sleeps on
+// World::WakeFds spends no timer on a silent host.
 std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port);
-// The same for a world served by Serve, which sleeps on World::WakeFds: the
-// stream gives its socket, so that a silent host costs no timer wake-ups.
-std::unique_ptr<Stream> ConnectTcpWaking(const std::string& host, uint16_t port);
 
 // A line of the world served beside the socket's clients (a pseudo-terminal):
 // polled in the same loop. It is not one of maxLines and has no connection

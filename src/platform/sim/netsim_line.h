@@ -25,6 +25,8 @@ class NetsimLine final : public LineDevice {
   bool Carrier() override;
   size_t Read(uint8_t* buffer, size_t max) override;
   size_t Write(const uint8_t* data, size_t count) override;
+  // A bridged call's host: a byte from it wakes the platform.
+  int Fd() const override { return line_->WakeFd(); }
   void Advance(uint64_t nowMicros) override;
   uint64_t MicrosToNextEvent(uint64_t nowMicros) override;
 

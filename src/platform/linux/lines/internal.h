@@ -42,6 +42,8 @@ class Socket {
   // "host:port" or "[v6 address]:port"; waits at most timeoutMs.
   bool Connect(const std::string& address, int timeoutMs, std::string& error);
   bool Connected() const { return fd_ >= 0; }
+  // Takes over a connected socket (one a PendingConnect made).
+  void Adopt(int fd);
   int Fd() const { return fd_; }
   // Bytes received, 0 when none are waiting; the connection closes when the
   // peer has gone.
@@ -65,6 +67,28 @@ class Socket {
 
   int fd_ = -1;
   std::string lost_;
+};
+
+// A connection made on a thread of its own: the name lookup and the
+// connect, which can take seconds (a slow resolver, a host that never
+// answers), go on beside the caller. A PendingConnect given up before it is
+// done leaves its thread to end alone: the connect's wait is cut short at
+// once (a lookup cannot be), and a socket it still makes is closed.
+class PendingConnect {
+ public:
+  // "host:port" or "[v6 address]:port"; the connect waits at most timeoutMs.
+  PendingConnect(const std::string& address, int timeoutMs);
+  ~PendingConnect();
+  PendingConnect(const PendingConnect&) = delete;
+  PendingConnect& operator=(const PendingConnect&) = delete;
+
+  // Whether the attempt is over; then fd is the connected socket, which the
+  // caller now owns, or -1 with the reason in error.
+  bool Done(int& fd, std::string& error);
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace pc::lines

@@ -4,12 +4,18 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/linux/lines/internal.h"
 
@@ -27,31 +33,29 @@ bool SplitAddress(const std::string& address, std::string& host, std::string& po
 
 namespace {
 
-// A non-blocking connect that waits at most timeoutMs.
-int ConnectOne(const addrinfo* ai, int timeoutMs) {
+// A non-blocking connect that waits at most timeoutMs, and no longer than
+// until cancelFd (-1: none) is readable.
+int ConnectOne(const addrinfo* ai, int timeoutMs, int cancelFd) {
   const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
   if (fd < 0) return -1;
   if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) return fd;
-  pollfd p{fd, POLLOUT, 0};
+  pollfd p[2] = {{fd, POLLOUT, 0}, {cancelFd, POLLIN, 0}};
   int soError = 0;
   socklen_t len = sizeof soError;
-  if (errno == EINPROGRESS && ::poll(&p, 1, timeoutMs) == 1 &&
+  if (errno == EINPROGRESS && ::poll(p, cancelFd >= 0 ? 2 : 1, timeoutMs) > 0 && p[0].revents &&
       ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 && soError == 0)
     return fd;
   ::close(fd);
-  errno = soError ? soError : ETIMEDOUT;
+  errno = soError ? soError : p[1].revents ? ECANCELED : ETIMEDOUT;
   return -1;
 }
 
-}  // namespace
-
-bool Socket::Connect(const std::string& address, int timeoutMs, std::string& error) {
-  Close();
-  lost_.clear();
+// A connected socket to "host:port", or -1 with the reason in error.
+int ConnectTo(const std::string& address, int timeoutMs, int cancelFd, std::string& error) {
   std::string host, port;
   if (!SplitAddress(address, host, port) || std::stoul(port) == 0) {
     error = "not a host:port address: " + address;
-    return false;
+    return -1;
   }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -59,18 +63,34 @@ bool Socket::Connect(const std::string& address, int timeoutMs, std::string& err
   addrinfo* list = nullptr;
   if (const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list); rc != 0) {
     error = "cannot resolve " + host + ": " + ::gai_strerror(rc);
-    return false;
+    return -1;
   }
-  for (const addrinfo* ai = list; ai && fd_ < 0; ai = ai->ai_next) fd_ = ConnectOne(ai, timeoutMs);
+  int fd = -1;
+  for (const addrinfo* ai = list; ai && fd < 0; ai = ai->ai_next) fd = ConnectOne(ai, timeoutMs, cancelFd);
   const int lastError = errno;
   ::freeaddrinfo(list);
-  if (fd_ < 0) {
+  if (fd < 0) {
     error = "cannot connect to " + address + ": " + std::strerror(lastError);
-    return false;
+    return -1;
   }
   const int one = 1;
-  ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  return true;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
+}  // namespace
+
+bool Socket::Connect(const std::string& address, int timeoutMs, std::string& error) {
+  Close();
+  lost_.clear();
+  fd_ = ConnectTo(address, timeoutMs, -1, error);
+  return fd_ >= 0;
+}
+
+void Socket::Adopt(int fd) {
+  Close();
+  lost_.clear();
+  fd_ = fd;
 }
 
 size_t Socket::Receive(uint8_t* buffer, size_t max) {
@@ -130,6 +150,61 @@ void Socket::Drop(const std::string& why) {
 void Socket::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+struct PendingConnect::Shared {
+  std::mutex mutex;
+  bool done = false;
+  bool abandoned = false;
+  int fd = -1;
+  std::string error;
+  int cancel = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);  // readable once given up
+  ~Shared() {
+    if (cancel >= 0) ::close(cancel);
+  }
+  void Finish(int connected, const std::string& why) {
+    std::lock_guard lock(mutex);
+    if (abandoned) {
+      if (connected >= 0) ::close(connected);
+      return;
+    }
+    fd = connected;
+    error = why;
+    done = true;
+  }
+};
+
+PendingConnect::PendingConnect(const std::string& address, int timeoutMs) : shared_(std::make_shared<Shared>()) {
+  try {
+    std::thread([shared = shared_, address, timeoutMs] {
+      sigset_t all;  // the process's signals are the main thread's business
+      ::sigfillset(&all);
+      ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+      std::string error;
+      const int fd = ConnectTo(address, timeoutMs, shared->cancel, error);
+      shared->Finish(fd, error);
+    }).detach();
+  } catch (const std::system_error& e) {
+    shared_->Finish(-1, std::string("cannot connect to ") + address + ": " + e.what());
+  }
+}
+
+PendingConnect::~PendingConnect() {
+  std::lock_guard lock(shared_->mutex);
+  shared_->abandoned = true;
+  if (shared_->fd >= 0) ::close(shared_->fd);
+  shared_->fd = -1;
+  const uint64_t one = 1;
+  if (shared_->cancel >= 0) (void)::write(shared_->cancel, &one, sizeof one);  // wakes the connect's wait
+}
+
+bool PendingConnect::Done(int& fd, std::string& error) {
+  std::lock_guard lock(shared_->mutex);
+  if (!shared_->done) return false;
+  fd = shared_->fd;
+  shared_->fd = -1;  // the caller's now
+  error = shared_->error;
+  return true;
 }
 
 }  // namespace pc::lines
