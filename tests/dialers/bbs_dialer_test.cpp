@@ -217,34 +217,42 @@ TEST_F(BbsDialerTest, WithoutCarrierNothingIsSentUnlessCarrierIsIgnored) {
   EXPECT_THAT(SentText(), ::testing::StartsWith("\r{1000}I\r"));
 }
 
-// A line with carrier that answers nothing, or ANSWER and then nothing.
-TEST_F(BbsDialerTest, ASilentModemEndsTheCheckWithItsMessage) {
-  UseScript({});
+// The modem check on a line with carrier whose modem answers nothing, stays
+// in answer mode, or says OK without the outdial's prompt or echo: each ends
+// the dialer, the first two with a message and alarm 4, the last silently.
+struct ModemCheckCase {
+  const char* name;
+  std::vector<Rule> rules;
+  const char* message;  // nullptr: none
+  std::vector<int> alarms;
+  const char* sentEnd;  // how what went out ends
+};
+void PrintTo(const ModemCheckCase& c, std::ostream* os) { *os << c.name; }
+class ModemCheck : public BbsDialerTest, public ::testing::WithParamInterface<ModemCheckCase> {};
+
+TEST_P(ModemCheck, EndsTheDialer) {
+  const ModemCheckCase& c = GetParam();
+  UseScript(c.rules);
   OpenLine();
   Fill(list_, {Entry("555-0142", "Quiet Harbor BBS")});
   EXPECT_EQ(Dial("CAPAL"), "");
-  EXPECT_TRUE(Shown(" Timed out while waiting for response, exiting dialer..."));
-  EXPECT_THAT(Alarms(), ElementsAre(4));
+  if (c.message) EXPECT_TRUE(Shown(c.message));
+  EXPECT_EQ(Shown("exiting dialer..."), c.message != nullptr);
+  EXPECT_EQ(Alarms(), c.alarms);
+  EXPECT_TRUE(SentText().ends_with(c.sentEnd)) << ::testing::PrintToString(SentText());
 }
 
-TEST_F(BbsDialerTest, AModemStuckInAnswerModeThatWillNotResetEndsTheCheck) {
-  UseScript({{"ATZ\r", "\r\nANSWER TONE\r\n"}, {"\r\r", "\r\n*"}});
-  OpenLine();
-  Fill(list_, {Entry("555-0142", "Quiet Harbor BBS")});
-  EXPECT_EQ(Dial("CAPAL"), "");
-  EXPECT_TRUE(Shown(" Could not invoke proper response from Modem, exiting dialer..."));
-  EXPECT_THAT(Alarms(), ElementsAre(4));
-  EXPECT_TRUE(SentText().ends_with("\r\rI\r")) << SentText();
-}
-
-TEST_F(BbsDialerTest, AnOkWithoutPromptOrEchoEndsTheCheckSilently) {
-  UseScript({{"ATZ\r", "\r\nOK\r\n"}});
-  OpenLine();
-  Fill(list_, {Entry("555-0142", "Quiet Harbor BBS")});
-  EXPECT_EQ(Dial("CAPAL"), "");
-  EXPECT_TRUE(Alarms().empty());
-  EXPECT_TRUE(SentText().ends_with("\x05\r{5000}\x05\r")) << SentText();
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModemCheck,
+    ::testing::Values(
+        ModemCheckCase{"Silent", {}, " Timed out while waiting for response, exiting dialer...", {4}, "ATZ\r"},
+        ModemCheckCase{"StuckInAnswerMode",
+                       {{"ATZ\r", "\r\nANSWER TONE\r\n"}, {"\r\r", "\r\n*"}},
+                       " Could not invoke proper response from Modem, exiting dialer...",
+                       {4},
+                       "\r\rI\r"},
+        ModemCheckCase{"OkWithoutPromptOrEcho", {{"ATZ\r", "\r\nOK\r\n"}}, nullptr, {}, "\x05\r{5000}\x05\r"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The outdial set-up of "-E" in both modes: each piece, and at least its
 // pause before the next (the echo of the replies adds to it).
