@@ -87,6 +87,10 @@ class Backend {
   // How long a line with nothing read from it is left before it is asked
   // again; 0: at every safe point.
   virtual uint64_t LinePollMicros() { return 0; }
+  // A stream wakes a sleeping program at most once in this time and is taken
+  // in batches (platform/receive_pace.h): a few wake-ups a second, whatever
+  // the line's speed.
+  virtual uint64_t LineBatchMicros() { return 150'000; }
 
   // The active routines, innermost first, from the frame whose return
   // address is from: code addresses as pc::ExitState holds them. The

@@ -185,7 +185,8 @@ void Machine::DeliverInterrupts() {
 
 // After a run of empty polls the machine sleeps as long as the platform
 // allows, until a key, a byte from the line or a device's next event wakes
-// it; a program that reads the clock wakes at the next tick, when what it
+// it (a stream's bytes once a batch: the UART's receive pace says when); a
+// program that reads the clock wakes at the next tick, when what it
 // reads can change (so its deadlines are met on time). A polling loop may
 // read the clock only after the poll that sleeps, so a read since the sleep
 // before counts too.

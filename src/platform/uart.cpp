@@ -3,21 +3,20 @@
 // Each UART turns register accesses into calls on its line device, which is
 // opened at the port's first access; a port whose device cannot be opened
 // answers FFh everywhere, like a PC without that port. Like a 16450 it holds
-// one received byte at a time, and no faster than the line's speed lets
-// characters arrive, so bytes wait in the line (or in the chunk read from
-// it) and are never overwritten. When the program reads the receive register
-// and the next character is already due, it is there at once: the driver's
-// interrupt loop takes all the bytes the line's speed has allowed since the
-// last safe point in one go. A written byte leaves the holding register at
-// once while the transmitter has room; a device that does not take bytes
-// keeps the holding register full, so the driver's own buffer fills instead.
-// The line is looked at only when that is due: bytes to send, settings to
-// apply, the next character's time, or (with nothing read) the platform's
-// line poll.
+// one received byte at a time; when bytes enter the receive register is the
+// receive pace's business (platform/receive_pace.h), so bytes wait in the
+// line (or in the chunk read from it) and are never overwritten, and the
+// driver's interrupt loop takes all the bytes the line's speed has allowed
+// since the last safe point in one go. A written byte leaves the holding
+// register at once while the transmitter has room; a device that does not
+// take bytes keeps the holding register full, so the driver's own buffer
+// fills instead. The line is looked at only when that is due: bytes to send,
+// settings to apply, the next character's time, or (with nothing read) the
+// platform's line poll.
 #include <algorithm>
-#include <array>
 
 #include "platform/machine.h"
+#include "platform/receive_pace.h"
 
 namespace pc {
 
@@ -31,20 +30,8 @@ constexpr uint8_t kMsrDcd = 0x80, kMsrDsrCts = 0x30, kMsrDeltaDcd = 0x08;
 // IIR values, highest priority first.
 constexpr uint8_t kIirRx = 0x04, kIirTx = 0x02, kIirModem = 0x00, kIirNone = 0x01;
 constexpr uint32_t kUartClock = 115200;  // 1.8432 MHz / 16
-constexpr size_t kChunk = 2048;          // the most bytes taken from the line device at once
 constexpr size_t kTxRoom = 256;          // bytes the transmitter holds before it is busy
 constexpr uint64_t kTxRetryMicros = 1000;
-// An idle machine waiting for the next character sleeps at least this long
-// and then takes what came meanwhile: seven wake-ups a second at most while
-// a stream runs, whatever the line's speed. A line's descriptor, too, wakes it
-// no sooner than this after the last bytes read from it, unless the program
-// has sent something since: the answer to it (an echo, a modem's reply) is
-// read as soon as it comes.
-constexpr uint64_t kRxBatchMicros = 150'000;
-// Characters that may come at once after a pause: at least 16, and what two
-// batches' time carries, so that waking in batches keeps the line's pace.
-constexpr uint64_t kRxCreditChars = 16;
-constexpr uint64_t kRxCreditMicros = 2 * kRxBatchMicros;
 
 LineSettings SettingsOf(uint16_t divisor, uint8_t lcr) {
   static constexpr char kStick[4] = {'O', 'E', 'M', 'S'};
@@ -72,19 +59,20 @@ uint8_t LcrOf(const LineSettings& s) {
 class Uart final : public PortDevice {
  public:
   Uart(Machine& machine, int com, uint16_t base, int irq)
-      : machine_(machine), com_(com), base_(base), irq_(irq) {}
+      : machine_(machine),
+        com_(com),
+        base_(base),
+        irq_(irq),
+        rx_({machine.backend().LineBatchMicros(), machine.backend().LinePollMicros()}) {}
 
   bool Claims(uint16_t port) const override { return port >= base_ && port < base_ + 8; }
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
   uint64_t SafePoint(uint64_t nowMicros) override;
   int IrqLine() const override { return irq_; }
-  // The line's descriptor wakes the machine only when the bytes already read
-  // from it are used up and a batch's time has passed since; until then the
-  // line's speed says when.
+  // The line's descriptor wakes the machine when the receive pace lets it.
   void CollectFds(std::vector<int>& fds) const override {
-    if (device_ && device_->Fd() >= 0 && chunkPos_ == chunkLen_ && !Gated(Now()))
-      fds.push_back(device_->Fd());
+    if (device_ && device_->Fd() >= 0 && rx_.LineWakes(Now())) fds.push_back(device_->Fd());
   }
   uint64_t MicrosToNextEvent(uint64_t nowMicros) override;
   void Shutdown() override;
@@ -118,13 +106,10 @@ class Uart final : public PortDevice {
   void SetMcr(uint8_t value);
   void ApplySettings();
   void Flush();
-  void Refill(uint64_t nowMicros);
   bool TakeNext(uint64_t nowMicros);
-  void SetPace(const LineSettings& s);
   uint64_t NextLook(uint64_t nowMicros);
   void WatchCarrier();
   bool TxRoom() const { return tx_.size() < kTxRoom; }
-  bool Gated(uint64_t nowMicros) const { return nowMicros < lastReadMicros_ + kRxBatchMicros; }
 
   Machine& machine_;
   const int com_;
@@ -138,31 +123,12 @@ class Uart final : public PortDevice {
   bool txPending_ = false;  // the transmitter-empty interrupt is waiting
   bool carrier_ = false;
   uint8_t msrDelta_ = 0;
-  std::array<uint8_t, kChunk> chunk_{};
-  size_t chunkPos_ = 0, chunkLen_ = 0;
+  ReceivePace rx_;
   std::vector<uint8_t> tx_;
   LineSettings applied_;
   bool haveApplied_ = false;
   bool settingsChanged_ = false;  // divisor latch or line control written
-  uint64_t charMicros_ = 0;   // one character's time at the line's speed
-  uint64_t creditMicros_ = 0;  // how far the line may run ahead after a pause
-  size_t readMax_ = kChunk;    // bytes taken from the line device at once
-  uint64_t nextRxMicros_ = 0;  // when the next character may arrive
-  uint64_t lastReadMicros_ = 0;  // when bytes last came from the line device
 };
-
-uint64_t CharMicros(const LineSettings& s) {
-  const uint64_t bits = 1 + s.dataBits + (s.parity == 'N' ? 0 : 1) + s.stopBits;
-  return s.baud ? bits * 1'000'000 / s.baud : 0;
-}
-
-void Uart::SetPace(const LineSettings& s) {
-  charMicros_ = CharMicros(s);
-  creditMicros_ = std::max(kRxCreditChars * charMicros_, kRxCreditMicros);
-  // No more than the line brings in that time: a byte taken early is lost to
-  // the next program if this one ends first (a hand-off with the line up).
-  readMax_ = charMicros_ ? std::clamp<size_t>(creditMicros_ / charMicros_, kRxCreditChars, kChunk) : kChunk;
-}
 
 // The line device is opened at the port's first access.
 bool Uart::Open() {
@@ -177,7 +143,7 @@ bool Uart::Open() {
     lcr_ = LcrOf(found);
     applied_ = SettingsOf(divisor, lcr_);
     haveApplied_ = true;
-    SetPace(applied_);
+    rx_.SetLine(applied_);
   }
   carrier_ = device_->Carrier();
   NeedsLook(0);
@@ -227,7 +193,7 @@ uint8_t Uart::ReadRbr() {
   const uint8_t byte = rbr_;
   dataReady_ = false;
   const uint64_t now = Now();
-  if (!TakeNext(now)) NeedsLook(chunkPos_ < chunkLen_ ? nextRxMicros_ : now);
+  if (!TakeNext(now)) NeedsLook(rx_.LookAfterRead(now));
   UpdateRequest();
   return byte;
 }
@@ -254,7 +220,7 @@ void Uart::Out(uint16_t port, uint8_t value) {
 // The byte reaches the line at the next safe point.
 void Uart::Transmit(uint8_t byte) {
   tx_.push_back(byte);
-  lastReadMicros_ = 0;  // the answer is not held back by the batch
+  rx_.Sent();  // the answer is not held back by the batch
   NeedsLook(0);
   txPending_ = TxRoom();  // the holding register empties at once while there is room
 }
@@ -296,7 +262,7 @@ void Uart::ApplySettings() {
   device_->Configure(s);
   applied_ = s;
   haveApplied_ = true;
-  SetPace(s);
+  rx_.SetLine(s);
 }
 
 void Uart::Flush() {
@@ -309,23 +275,12 @@ void Uart::Flush() {
   if (wasFull && TxRoom()) txPending_ = true;
 }
 
-void Uart::Refill(uint64_t nowMicros) {
-  if (chunkPos_ == chunkLen_) {
-    chunkLen_ = device_->Read(chunk_.data(), readMax_);
-    chunkPos_ = 0;
-    if (chunkLen_ > 0) lastReadMicros_ = nowMicros;
-  }
-  TakeNext(nowMicros);
-}
-
-// The next character of the chunk enters the receive register when it is
-// free and the line's speed lets the character have arrived by now.
+// The next character held enters the receive register when it is free and
+// the pace lets the character have arrived by now.
 bool Uart::TakeNext(uint64_t nowMicros) {
-  if (dataReady_ || nowMicros < nextRxMicros_ || chunkPos_ == chunkLen_) return false;
-  rbr_ = chunk_[chunkPos_++];
+  if (dataReady_ || !rx_.Due(nowMicros)) return false;
+  rbr_ = rx_.Take(nowMicros);
   dataReady_ = true;
-  nextRxMicros_ = std::max(nextRxMicros_, nowMicros > creditMicros_ ? nowMicros - creditMicros_ : 0) +
-                  charMicros_;
   machine_.NoteActivity();
   return true;
 }
@@ -343,33 +298,34 @@ uint64_t Uart::SafePoint(uint64_t nowMicros) {
   device_->Advance(nowMicros);
   Flush();
   WatchCarrier();
-  Refill(nowMicros);
+  rx_.Refill(nowMicros, *device_);
+  TakeNext(nowMicros);
   UpdateRequest();
   return NextLook(nowMicros);
 }
 
-// When this UART next needs a look: bytes still to send, the next character's
-// time (a full receive register waits for the program instead), the device's
-// own next event, or, with nothing read, the platform's line poll.
+uint64_t After(uint64_t nowMicros, uint64_t micros) {
+  return micros == UINT64_MAX ? UINT64_MAX : nowMicros + micros;
+}
+
+// When this UART next needs a look while the program runs: bytes still to
+// send, the device's own next event, or what the receive pace says.
 uint64_t Uart::NextLook(uint64_t nowMicros) {
-  const auto after = [nowMicros](uint64_t micros) {
-    return micros == UINT64_MAX ? UINT64_MAX : nowMicros + micros;
-  };
-  uint64_t at = after(device_->MicrosToNextEvent(nowMicros));
+  uint64_t at = After(nowMicros, device_->MicrosToNextEvent(nowMicros));
+  at = std::min(at, rx_.NextLook(nowMicros, !dataReady_));
   if (!tx_.empty()) at = std::min(at, nowMicros + kTxRetryMicros);
-  if (chunkPos_ == chunkLen_) at = std::min(at, after(machine_.backend().LinePollMicros()));
-  else if (!dataReady_) at = std::min(at, nextRxMicros_);
   return at;
 }
 
+// How long a sleeping machine may leave this UART: bytes still to send, or
+// what the receive pace says (the device's next event counts as the line's
+// readiness).
 uint64_t Uart::MicrosToNextEvent(uint64_t nowMicros) {
   if (state_ != State::Open) return UINT64_MAX;
-  if (!dataReady_ && chunkPos_ < chunkLen_)
-    return nextRxMicros_ > nowMicros ? std::max(nextRxMicros_ - nowMicros, kRxBatchMicros) : 0;
-  uint64_t wait = device_->MicrosToNextEvent(nowMicros);
-  if (chunkPos_ == chunkLen_ && device_->Fd() >= 0 && Gated(nowMicros))
-    wait = std::min(wait, lastReadMicros_ + kRxBatchMicros - nowMicros);
-  return tx_.empty() ? wait : std::min(wait, kTxRetryMicros);
+  const uint64_t lineEvent = After(nowMicros, device_->MicrosToNextEvent(nowMicros));
+  uint64_t at = rx_.WakeAt(nowMicros, !dataReady_, lineEvent);
+  if (!tx_.empty()) at = std::min(at, nowMicros + kTxRetryMicros);
+  return at == UINT64_MAX ? UINT64_MAX : at - nowMicros;
 }
 
 void Uart::Shutdown() {

@@ -218,6 +218,43 @@ TEST(LinuxIdle, TheAnswerToWhatTheProgramSentIsNotHeldForTheBatch) {
   close(line[1]);
 }
 
+// A line without a descriptor that says when its next byte comes (the
+// simulated world's "sim:"): a stream of a byte every kGap microseconds from
+// the first safe point on.
+uint64_t g_streamStart = 0, g_streamNow = 0;
+size_t g_streamRead = 0;
+struct StreamLine : LineUp {
+  static constexpr uint64_t kGap = 1000;
+  void Advance(uint64_t now) override {
+    if (!g_streamStart) g_streamStart = now;
+    g_streamNow = now;
+  }
+  size_t Arrived() const { return size_t((g_streamNow - g_streamStart) / kGap); }
+  size_t Read(uint8_t* buffer, size_t max) override {
+    const size_t n = std::min(max, Arrived() - g_streamRead);
+    std::fill_n(buffer, n, 'x');
+    g_streamRead += n;
+    return n;
+  }
+  size_t Write(const uint8_t*, size_t count) override { return count; }
+  uint64_t MicrosToNextEvent(uint64_t now) override {
+    const uint64_t next = g_streamStart + (g_streamRead + 1) * kGap;
+    return next > now ? next - now : 0;
+  }
+};
+
+// Such a line is paced as one with a descriptor: a stream wakes the program
+// once a batch, not once a byte.
+TEST(LinuxIdle, AStreamFromALineWithoutDescriptorWakesOnceABatch) {
+  auto backend = LineBackend<StreamLine>();
+  pc::Machine machine(*backend);
+  pc::AttachUarts(machine);
+  for (const auto& [port, value] : {std::pair{0x3FB, 0x80}, {0x3F8, 1}, {0x3F9, 0}, {0x3FB, 0x03}})
+    pc::Out(uint16_t(port), uint8_t(value));  // 115200 bit/s, faster than the stream
+  for (int i = 0; i < 600; ++i) ReceiveFromCom1();  // 0.6 s of the stream
+  EXPECT_LE(backend->idleStats().sleeps, 8u);
+}
+
 // A frame is painted at once when the program is about to wait for
 // something other than the line (force) or to wait long (for a key); one
 // that waits for the line's next bytes waits for the frame rate, so a stream
