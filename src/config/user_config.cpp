@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codec/upper_case.h"
 #include "config/color_config.h"
 #include "forms/exits.h"
 #include "forms/fields.h"
@@ -86,7 +87,7 @@ void NormaliseTexts(UserConfig& cfg) {
 
 void NormaliseLineFormat(std::string& dsp) {
   if (dsp.size() < 3) dsp.resize(3, ' ');
-  if (dsp[1] >= 'a' && dsp[1] <= 'z') dsp[1] = char(dsp[1] - 'a' + 'A');
+  dsp[1] = codec::UpperCase(dsp[1]);
   if (dsp[0] != '7') dsp[0] = '8';
   if (dsp[1] != 'E') dsp[1] = 'N';
   if (dsp[2] != '1') dsp[2] = '2';

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "codec/upper_case.h"
 #include "config/color_config.h"
 #include "config/user_config.h"
 #include "directory/browser_state.h"
@@ -346,12 +347,10 @@ constexpr KeyAction kKeyActions[] = {
     {serial::kKeyEnter, StartDialing, false},
 };
 
-uint16_t UpperKey(uint16_t key) { return key >= 'a' && key <= 'z' ? uint16_t(key - 'a' + 'A') : key; }
-
 }  // namespace
 
 PageMove ActOnKey(Browser& b, uint16_t key) {
-  key = UpperKey(key);
+  key = codec::UpperCaseKey(key);
   if (key == serial::kKeyEsc) {
     b.done = true;
     return PageMove::None;

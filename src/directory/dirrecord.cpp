@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/upper_case.h"
 #include "directory/dirfile.h"
 
 namespace directory {
@@ -104,7 +105,7 @@ std::string BbsDirectoryName(std::string_view supportDir, std::string_view cityC
   std::string code;
   for (char c : cityCode) {
     if (c == '\\' || c == '/' || c == ':') continue;
-    code += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    code += codec::UpperCase(c);
   }
   return std::string(supportDir) + code + "-" + std::to_string(n) + ".206";
 }

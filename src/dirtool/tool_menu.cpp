@@ -1,5 +1,6 @@
 #include "dirtool/tool_menu.h"
 
+#include "codec/upper_case.h"
 #include "dirtool/toolscreen.h"
 #include "screen/video.h"
 #include "screen/windows.h"
@@ -56,7 +57,7 @@ void OpenMenu(const ToolMenuRecord& m, const MenuColours& c) {
 // The item whose hot key is key (upper-cased), or 0.
 int ItemOfHotKey(const ToolMenuRecord& m, uint16_t key) {
   if (key >= 0x100) return 0;
-  const char upper = (key >= 'a' && key <= 'z') ? char(key - 'a' + 'A') : char(key);
+  const char upper = codec::UpperCase(char(key));
   for (int i = 1; i <= m.ItemCount && i <= int(m.HotKeys.size()); ++i)
     if (m.HotKeys[i - 1] == upper) return i;
   return 0;

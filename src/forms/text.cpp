@@ -1,6 +1,6 @@
 #include "forms/text.h"
 
-#include "serial/upper_case.h"
+#include "codec/upper_case.h"
 
 namespace forms {
 
@@ -55,11 +55,7 @@ std::string DateText(int month, int day, int year) {
 
 std::string TimeText(int hour, int minute) { return TwoDigits(hour) + ":" + TwoDigits(minute); }
 
-std::string UpperString(std::string_view text) {
-  std::string out(text);
-  serial::UpperCaseInPlace(out);
-  return out;
-}
+std::string UpperString(std::string_view text) { return codec::UpperCased(text); }
 
 bool Contains(std::string_view pattern, std::string_view text) {
   size_t i = 0;

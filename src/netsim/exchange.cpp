@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codec/upper_case.h"
 #include "netsim/bridge.h"
 #include "netsim/host.h"
 #include "netsim/telenet.h"
@@ -130,7 +131,7 @@ Modem::Setup OutdialSetup(Line& line, const City& city, uint32_t speed) {
 }
 
 NetworkAnswer AnswerConnect(Line& line, const std::string& address, const Login* login) {
-  const std::string upper = Upper(address);
+  const std::string upper = codec::UpperCased(address);
   const bool pursuit = upper.rfind("D/", 0) == 0;
   // A PC Pursuit call needs an account; a host on the network needs one
   // only when an id is given.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codec/upper_case.h"
 #include "netsim/text.h"
 
 namespace netsim {
@@ -70,7 +71,7 @@ void HostSession::Answered(const std::string& text) {
       if (++tries_ < kPasswordTries) return Ask();
       break;
     case Step::Commands:
-      if (std::find(std::begin(kGoodbyes), std::end(kGoodbyes), Upper(text)) == std::end(kGoodbyes))
+      if (std::find(std::begin(kGoodbyes), std::end(kGoodbyes), codec::UpperCased(text)) == std::end(kGoodbyes))
         return Say(std::string(kMenu));
       Say("\r\nThanks for calling " + host_.name + ". Goodbye!\r\n");
       break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/upper_case.h"
 #include "netsim/modem.h"
 #include "netsim/text.h"
 
@@ -128,7 +129,7 @@ void Modem::HayesInput(uint8_t byte) {
 // A line holds commands after "AT"; text before the first "AT" is ignored,
 // and a further "AT" starts more commands ("AT*E1ATDT5550142").
 void Modem::HayesLine(const std::string& text) {
-  const std::string upper = Upper(text);
+  const std::string upper = codec::UpperCased(text);
   size_t at = upper.find("AT");
   if (at == std::string::npos) return;
   HayesParse parse;

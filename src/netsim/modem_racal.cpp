@@ -1,6 +1,7 @@
 // The Racal-Vadic interactive mode of a dual modem: the "*" prompt, "D"
 // dialling, "I" back to idle, the "O" option menu, and the answer mode an
 // outdial modem may be left in by an earlier call.
+#include "codec/upper_case.h"
 #include "netsim/modem.h"
 #include "netsim/text.h"
 
@@ -57,7 +58,7 @@ void Modem::LineInput(uint8_t byte) {
 
 void Modem::LineDone(const std::string& text) {
   switch (mode_) {
-    case Mode::Racal: RacalCommand(Upper(Trim(text))); break;
+    case Mode::Racal: RacalCommand(codec::UpperCased(Trim(text))); break;
     case Mode::RacalNumber: RacalNumber(text); break;
     case Mode::Options: OptionsLine(Trim(text)); break;
     case Mode::Leftover: LeftoverLine(Trim(text)); break;

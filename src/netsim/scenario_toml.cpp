@@ -9,6 +9,7 @@
 #include <toml++/toml.h>
 #include <unordered_set>
 
+#include "codec/upper_case.h"
 #include "netsim/scenario.h"
 #include "netsim/text.h"
 #include "netsim/toml_depth.h"
@@ -314,11 +315,13 @@ bool ReadWorld(Reader& r, const toml::table& root, Scenario& s) {
          }) &&
          r.Each(root, "city", [&](const toml::table& c) {
            s.cities.emplace_back();
-           return ReadCity(r, c, s.cities.back()) && codes.Add(r, c, "code", Upper(s.cities.back().code));
+           return ReadCity(r, c, s.cities.back()) &&
+                  codes.Add(r, c, "code", codec::UpperCased(s.cities.back().code));
          }) &&
          r.Each(root, "host", [&](const toml::table& h) {
            s.hosts.emplace_back();
-           return ReadDirect(r, h, s.hosts.back()) && addresses.Add(r, h, "address", Upper(s.hosts.back().address));
+           return ReadDirect(r, h, s.hosts.back()) &&
+                  addresses.Add(r, h, "address", codec::UpperCased(s.hosts.back().address));
          });
 }
 

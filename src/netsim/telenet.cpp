@@ -1,5 +1,6 @@
 #include "netsim/telenet.h"
 
+#include "codec/upper_case.h"
 #include "netsim/exchange.h"
 #include "netsim/text.h"
 
@@ -141,7 +142,7 @@ void Telenet::AreaCodeLine(const std::string& text) {
 }
 
 void Telenet::CommandLine(const std::string& text) {
-  const std::string upper = Upper(text);
+  const std::string upper = codec::UpperCased(text);
   if (upper.empty() || upper == "@") {
     Prompt();
     return;

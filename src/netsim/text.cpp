@@ -1,6 +1,7 @@
 #include "netsim/text.h"
 
 #include "codec/cp437.h"
+#include "codec/upper_case.h"
 
 namespace netsim {
 
@@ -83,13 +84,6 @@ std::string Echo(TypedLine::Took took, uint8_t byte, char mask) {
   }
 }
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return out;
-}
-
 std::string Trim(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
@@ -97,6 +91,6 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-bool SameText(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
+bool SameText(std::string_view a, std::string_view b) { return codec::UpperCased(a) == codec::UpperCased(b); }
 
 }  // namespace netsim

@@ -38,7 +38,6 @@ class TypedLine {
 // entry), or backspace-blank-backspace for an erased one.
 std::string Echo(TypedLine::Took took, uint8_t byte, char mask = 0);
 
-std::string Upper(std::string_view text);
 std::string Trim(std::string_view text);
 bool SameText(std::string_view a, std::string_view b);  // ignoring letter case
 

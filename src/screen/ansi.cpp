@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/pc.h"
+#include "screen/bios_video.h"
 #include "screen/textout.h"
 
 namespace screen {
@@ -20,41 +21,15 @@ constexpr size_t kMaxParams = 255;
 
 // ---- Video BIOS on page 0 ------------------------------------------------------
 
-void BiosCursor(int& row, int& col) {
-  pc::Regs r;
-  r.ax = 0x0300;
-  pc::Intr(0x10, r);
-  row = r.dh() + 1;
-  col = r.dl() + 1;
-}
-
 // Absolute 1-based position, clamped into the window first.
 void BiosGoto(int row, int col) {
   const TextWindowRect& w = TextWindow();
-  row = std::clamp(row, w.Row1, w.Row2);
-  col = std::clamp(col, w.Col1, w.Col2);
-  pc::Regs r;
-  r.ax = 0x0200;
-  r.dx = uint16_t(((row - 1) << 8) | (col - 1));
-  pc::Intr(0x10, r);
-}
-
-void BiosPutCell(uint8_t ch) {
-  pc::Regs r;
-  r.ax = uint16_t(0x0900 | ch);
-  r.bx = TextAttr();
-  r.cx = 1;
-  pc::Intr(0x10, r);
+  bios::SetCursorPosition(std::clamp(row, w.Row1, w.Row2), std::clamp(col, w.Col1, w.Col2));
 }
 
 void BiosScrollWindow() {
   const TextWindowRect& w = TextWindow();
-  pc::Regs r;
-  r.ax = 0x0601;
-  r.bx = uint16_t(TextAttr() << 8);
-  r.cx = uint16_t(((w.Row1 - 1) << 8) | (w.Col1 - 1));
-  r.dx = uint16_t(((w.Row2 - 1) << 8) | (w.Col2 - 1));
-  pc::Intr(0x10, r);
+  bios::ScrollUp(w.Row1, w.Col1, w.Row2, w.Col2, 1, TextAttr());
 }
 
 // ---- Characters -------------------------------------------------------------------
@@ -62,10 +37,10 @@ void BiosScrollWindow() {
 // A visible character at the cursor, then the cursor moves on (wrapping and
 // scrolling inside the window while WrapOn).
 void Put(uint8_t ch) {
-  BiosPutCell(ch);
+  bios::WriteCharAttr(ch, TextAttr(), 1);
   const TextWindowRect& w = TextWindow();
   int row, col;
-  BiosCursor(row, col);
+  bios::GetCursorPosition(row, col);
   if (col < w.Col2) BiosGoto(row, col + 1);
   else if (!Ansi.WrapOn) return;
   else if (row < w.Row2) BiosGoto(row + 1, w.Col1);
@@ -78,7 +53,7 @@ void Put(uint8_t ch) {
 void Control(uint8_t ch) {
   const TextWindowRect& w = TextWindow();
   int row, col;
-  BiosCursor(row, col);
+  bios::GetCursorPosition(row, col);
   switch (ch) {
     case 0x07:
       pc::Sound(440);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codec/upper_case.h"
 #include "screen/attr.h"
 #include "screen/video.h"
 #include "screen/windows.h"
@@ -29,7 +30,7 @@ void DrawItem(const MenuRecord& m, int item, int attr) {
 
 // The item whose hot key is ch (compared in upper case), or 0.
 int ItemOfKey(const MenuRecord& m, uint8_t ch) {
-  if (ch >= 'a' && ch <= 'z') ch = uint8_t(ch - 'a' + 'A');
+  ch = uint8_t(codec::UpperCase(char(ch)));
   for (int i = 1; i <= m.ItemCount; ++i)
     if (uint8_t(HotKey(m, i)) == ch) return i;
   return 0;

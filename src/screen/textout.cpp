@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/pc.h"
+#include "screen/bios_video.h"
 #include "screen/cells.h"
 #include "serial/tunes.h"
 
@@ -56,11 +56,7 @@ void DirectScroll(int lines) {
 
 void BiosCells(int row, int col, uint8_t ch, int count) {
   GotoRC(row, col);
-  pc::Regs r;
-  r.ax = uint16_t(0x0900 | ch);
-  r.bx = uint16_t((Video.WritePage << 8) | g_attr);
-  r.cx = uint16_t(count);
-  pc::Intr(0x10, r);
+  bios::WriteCharAttr(ch, g_attr, uint16_t(count), Video.WritePage);
 }
 
 void BiosPut(int row, int col, uint8_t ch) { BiosCells(row, col, ch, 1); }
@@ -68,12 +64,7 @@ void BiosBlank(int row, int col, int cols) { BiosCells(row, col, ' ', cols); }
 
 void BiosScroll(int lines) {
   const TextWindowRect& w = g_window;
-  pc::Regs r;
-  r.ax = uint16_t(0x0600 | lines);
-  r.bx = uint16_t(g_attr << 8);
-  r.cx = uint16_t(((w.Row1 - 1) << 8) | (w.Col1 - 1));
-  r.dx = uint16_t(((w.Row2 - 1) << 8) | (w.Col2 - 1));
-  pc::Intr(0x10, r);
+  bios::ScrollUp(w.Row1, w.Col1, w.Row2, w.Col2, lines, g_attr);
 }
 
 constexpr Output kDirect{DirectPut, DirectBlank, DirectScroll};

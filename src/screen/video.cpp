@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/pc.h"
+#include "screen/bios_video.h"
 #include "screen/cells.h"
 
 namespace screen {
@@ -18,22 +19,12 @@ constexpr uint8_t kMachineConvertible = 0xF9;
 constexpr uint16_t kConvertibleLcd = 0x5140;
 constexpr uint8_t kAdapterMda = 1, kAdapterCga = 2, kAdapterEga = 4;
 
-pc::Regs VideoBios(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-  pc::Regs r;
-  r.ax = ax;
-  r.bx = bx;
-  r.cx = cx;
-  r.dx = dx;
-  pc::Intr(0x10, r);
-  return r;
-}
-
 // Step 1: mode, columns and page from the BIOS; the machine's model byte.
 void ReadMode() {
-  const pc::Regs r = VideoBios(0x0F00);
-  Video.VideoMode = r.al() & 0x7F;
-  Video.Cols = r.ah();
-  Video.WritePage = r.bh();
+  const bios::ModeInfo m = bios::GetVideoMode();
+  Video.VideoMode = m.mode & 0x7F;
+  Video.Cols = m.cols;
+  Video.WritePage = m.page;
   Video.MachineId = pc::PeekB(0xF000, 0xFFFE);
 }
 
@@ -54,10 +45,8 @@ void AssumeFromMode() {
 
 // Step 3: the PC Convertible's LCD has no snow (and four pages in mode 7).
 void ProbeConvertible() {
-  pc::Regs r;
-  r.ax = 0x1500;
-  pc::Intr(0x10, r);
-  if ((r.es || r.di) && pc::PeekW(r.es, r.di) == kConvertibleLcd) {
+  const bios::FarAddress table = bios::GetDisplayParameters();
+  if ((table.segment || table.offset) && pc::PeekW(table.segment, table.offset) == kConvertibleLcd) {
     Video.SnowDetected = false;
     if (Video.VideoMode == kMonoMode) Video.MaxPage = 3;
   }
@@ -65,12 +54,12 @@ void ProbeConvertible() {
 
 // Step 4: a video terminal table (function 30h). True when one answered.
 bool ProbeTerminalTable() {
-  const pc::Regs r = VideoBios(0x3000, 0, 0, 0);
-  if (r.cx == 0 && r.dx == 0) return false;
-  const uint8_t kind = pc::PeekB(r.cx, uint16_t(r.dx + 2));
+  const bios::FarAddress table = bios::GetTerminalTable();
+  if (table.segment == 0 && table.offset == 0) return false;
+  const uint8_t kind = pc::PeekB(table.segment, uint16_t(table.offset + 2));
   if (kind == 0xFF) return false;
   if (Video.VideoMode != kMonoMode) Video.SnowDetected = false;
-  const bool pages = kind != 0 && (pc::PeekB(r.cx, uint16_t(r.dx + 6)) & 0x04);
+  const bool pages = kind != 0 && (pc::PeekB(table.segment, uint16_t(table.offset + 6)) & 0x04);
   if (!pages) Video.MaxPage = 0;
   return true;
 }
@@ -78,12 +67,12 @@ bool ProbeTerminalTable() {
 // Step 5: the display combination code of a VGA or MCGA. True when that
 // settles everything.
 bool ProbeVga() {
-  const pc::Regs r = VideoBios(0x1A00);
-  if (r.al() != 0x1A) return false;
+  uint8_t active;
+  if (!bios::ReadDisplayCombination(active)) return false;
   Video.VgaPresent = true;
-  Video.AdapterType = r.bl();
+  Video.AdapterType = active;
   if (Video.AdapterType < 7) return false;
-  VideoBios(0x1200, 0x0034);  // BIOS cursor emulation on
+  bios::EnableCursorEmulation();
   Video.MaxPage = 7;
   Video.SnowDetected = false;
   return true;
@@ -91,13 +80,13 @@ bool ProbeVga() {
 
 // Step 6: an EGA, when it is the active adapter.
 void ProbeEga() {
-  const pc::Regs r = VideoBios(0x1200, 0x0010);
-  if (r.bl() == 0x10) return;  // no EGA answered
+  uint8_t monochrome, memory;
+  if (!bios::GetEgaInfo(monochrome, memory)) return;
   if (!Video.VgaPresent) {
     if (pc::PeekB(kBda, 0x87) & 0x08) return;  // the EGA is not the active adapter
-    Video.AdapterType = kAdapterEga + r.bh();
+    Video.AdapterType = kAdapterEga + monochrome;
   }
-  Video.MaxPage = (r.bl() == 0 && Video.VideoMode >= 2) ? 3 : 7;
+  Video.MaxPage = (memory == 0 && Video.VideoMode >= 2) ? 3 : 7;
   Video.SnowDetected = false;
 }
 
@@ -197,7 +186,7 @@ void SetWritePos(int row, int col) { Video.WritePos = cells::CellOffset(Video, r
 
 void SetDisplayPage(int page) {
   if (page < 0 || page > Video.MaxPage) return;
-  VideoBios(uint16_t(0x0500 | page));
+  bios::SelectDisplayPage(uint8_t(page));
 }
 
 void SetWritePage(int page) {
@@ -206,13 +195,11 @@ void SetWritePage(int page) {
   Video.BufferSegment = uint16_t(Video.BaseSegment + uint32_t(page) * pc::PeekW(kBda, 0x4C) / 16);
 }
 
-void GotoRC(int row, int col) {
-  VideoBios(0x0200, uint16_t(Video.WritePage << 8), 0, uint16_t((uint8_t(row - 1) << 8) | uint8_t(col - 1)));
-}
+void GotoRC(int row, int col) { bios::SetCursorPosition(row, col, Video.WritePage); }
 
 uint16_t GetCursorShape() { return pc::PeekW(kBda, 0x60); }
 
-void SetCursorShape(uint16_t shape) { VideoBios(0x0100, 0, shape); }
+void SetCursorShape(uint16_t shape) { bios::SetCursorShape(uint8_t(shape >> 8), uint8_t(shape)); }
 
 void SetCursorHidden(uint16_t mode) {
   SetCursorShape(uint16_t((GetCursorShape() & ~0x6000) | (mode & 0x6000)));

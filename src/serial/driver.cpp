@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "codec/upper_case.h"
 #include "platform/pc.h"
 
 namespace serial {
@@ -147,7 +148,7 @@ uint8_t InitByte(uint32_t speed, char parity, int dataBits, int stopBits) {
   uint8_t code = kSpeeds[10].code;
   for (int i = 0; i < 10; ++i)
     if (kSpeeds[i].speed == speed) { code = kSpeeds[i].code; break; }
-  const char p = (parity >= 'a' && parity <= 'z') ? char(parity - 32) : parity;
+  const char p = codec::UpperCase(parity);
   if (p == 'E') code |= 0x18;
   else if (p == 'O') code |= 0x08;
   code |= (dataBits >= 5 && dataBits <= 8) ? uint8_t(dataBits - 5) : 3;
@@ -173,7 +174,7 @@ void ProgramLine(int port, uint32_t speed, char parity, int dataBits, int stopBi
     pc::Out(Reg(kDlm), 0);
     pc::Out(Reg(kLcr), pc::In(Reg(kLcr)) & ~kDlab);
   }
-  const char p = (parity >= 'a' && parity <= 'z') ? char(parity - 32) : parity;
+  const char p = codec::UpperCase(parity);
   if (p == 'M' || p == 'S')
     pc::Out(Reg(kLcr), uint8_t(((stopBits - 1) << 2) | (init & 3) | (p == 'M' ? 0x28 : 0x38)));
   d.receiveOpen = true;

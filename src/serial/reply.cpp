@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "codec/upper_case.h"
 #include "config/user_config.h"
 #include "forms/fields.h"
 #include "platform/pc.h"
@@ -22,8 +23,6 @@ bool SevenBitMask = false;
 namespace {
 
 constexpr uint32_t kQuietTicks = 20;
-
-uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c; }
 
 void Echo(uint8_t c, bool toAnsi) {
   if (toAnsi) screen::AnsiOut(c);
@@ -63,7 +62,7 @@ class TargetMatcher {
     for (int i = 0; i < count_; ++i) {
       const std::string& t = targets_[i];
       if (remaining_[i] == 0) return i + 1;  // an empty target: any character
-      if (Upper(c) == Upper(uint8_t(t[t.size() - remaining_[i]]))) {
+      if (codec::UpperCase(char(c)) == codec::UpperCase(t[t.size() - remaining_[i]])) {
         if (--remaining_[i] == 0) return i + 1;
       } else {
         remaining_[i] = t.size();
@@ -120,7 +119,7 @@ int16_t WaitForText(const std::string& target, double seconds, bool toAnsi) {
     uint8_t c;
     if (Take(c)) {
       Echo(c, toAnsi);
-      position = Upper(c) == Upper(uint8_t(target[position])) ? position + 1 : 0;
+      position = codec::UpperCase(char(c)) == codec::UpperCase(target[position]) ? position + 1 : 0;
       WatchKeys(keys, false);
     }
     WatchKeys(keys, false);

@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "codec/upper_case.h"
 #include "platform/pc.h"
-#include "serial/upper_case.h"
 
 namespace shell {
 
@@ -49,7 +49,7 @@ void SetFlagDefaults() {
 
 void ReadOptions(const std::vector<std::string>& args) {
   for (std::string arg : args) {
-    serial::UpperCaseInPlace(arg);
+    codec::UpperCaseInPlace(arg);
     for (const Option& o : kOptions)
       if (arg == o.text) *o.flag = true;
   }

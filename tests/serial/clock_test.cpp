@@ -12,7 +12,6 @@
 #include "serial/multitasker.h"
 #include "serial/ticks.h"
 #include "serial/tunes.h"
-#include "serial/upper_case.h"
 
 namespace {
 
@@ -157,12 +156,6 @@ TEST(Clock, GetKeyGivesCharactersAndExtendedKeys) {
   pc.Keys({'A', 0x13B, 0x1B, 0x148, 'z', 0x150});
   const uint16_t want[] = {0x41, 0x13B, 0x1B, 0x148, 'z', 0x150};
   for (uint16_t w : want) EXPECT_EQ(serial::GetKey(), w);
-}
-
-TEST(Clock, UpperCaseInPlaceChangesOnlyLatinLetters) {
-  std::string s = "az AZ 09 {`} \x84\x81";
-  serial::UpperCaseInPlace(s);
-  EXPECT_EQ(s, "AZ AZ 09 {`} \x84\x81");
 }
 
 // ---- Speaker ---------------------------------------------------------------
