@@ -12,7 +12,9 @@
 #include <csignal>
 #include <cstdio>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "linux_pty.h"
 #include "platform/linux/exec.h"
@@ -438,6 +440,29 @@ TEST(LinuxEnvironment, ComspecFallsBackToTheShell) {
 }
 
 // ---- Line devices ------------------------------------------------------------
+
+std::vector<std::string> g_portsAsked;
+std::unique_ptr<pc::LineDevice> RecordPortName(const std::string& portName, std::string& error) {
+  g_portsAsked.push_back(portName);
+  error = "not opened in this test";
+  return nullptr;
+}
+
+// Unset or empty, COM1 is the built-in world and COM2 to COM4 the machine's
+// serial ports 1 to 3; ZOLT206_COMn names another device.
+TEST(LinuxLines, DefaultDevicesOfThePorts) {
+  auto backend = ScreenlessBackend(RecordPortName);
+  for (const char* name : {"ZOLT206_COM1", "ZOLT206_COM2", "ZOLT206_COM3", "ZOLT206_COM4"}) unsetenv(name);
+  setenv("ZOLT206_COM3", "", 1);
+  g_portsAsked.clear();
+  for (int com = 1; com <= 4; ++com) EXPECT_EQ(backend->OpenLine(com), nullptr);
+  EXPECT_EQ(g_portsAsked, (std::vector<std::string>{"sim:", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"}));
+  setenv("ZOLT206_COM1", "/dev/ttyUSB0", 1);
+  EXPECT_EQ(backend->OpenLine(1), nullptr);
+  EXPECT_EQ(g_portsAsked.back(), "/dev/ttyUSB0");
+  unsetenv("ZOLT206_COM1");
+  unsetenv("ZOLT206_COM3");
+}
 
 // In a child whose controlling terminal is a new pty: that pty and /dev/tty
 // are refused as serial ports, another pty is not.

@@ -126,16 +126,30 @@ TEST_F(LinuxPresenter, CursorFollowsTheBiosShape) {
   EXPECT_NE(out.find("\x1b[6;10H"), std::string::npos);  // at row 6, column 10
 }
 
+// The request says the size the terminal has, the one needed and how to
+// leave; a new size that is still too small is told again.
 TEST_F(LinuxPresenter, TooSmallATerminalAsksToBeEnlargedUntilItIs) {
   presenter->Draw(frame);
   pty.Output();
+  EXPECT_FALSE(presenter->TooSmall());
   ResizeTo(70, 20);
   DrawBox();
   EXPECT_EQ(presenter->Draw(frame), 0);
-  const std::string small = pty.Output();
-  EXPECT_NE(small.find(kEnlargeRequest), std::string::npos);
+  std::string small = pty.Output();
+  EXPECT_NE(small.find("Please enlarge the terminal to 80 x 25 or more."), std::string::npos) << small;
+  EXPECT_NE(small.find("It is 70 x 20 now."), std::string::npos) << small;
+  EXPECT_NE(small.find("Press q, Esc or Ctrl-C to leave the program."), std::string::npos) << small;
   EXPECT_EQ(small.find("╔"), std::string::npos);
+  EXPECT_TRUE(presenter->TooSmall());
+  EXPECT_EQ(presenter->TooSmallReason(), "terminal too small (70x20; 80x25 needed)");
+
+  ResizeTo(80, 24);
+  EXPECT_EQ(presenter->Draw(frame), 0);
+  EXPECT_NE(pty.Output().find("It is 80 x 24 now."), std::string::npos);
+  EXPECT_EQ(presenter->TooSmallReason(), "terminal too small (80x24; 80x25 needed)");
+
   ResizeTo(80, 25);
+  EXPECT_FALSE(presenter->TooSmall());
   EXPECT_EQ(presenter->Draw(frame), 80 * 25);
   EXPECT_NE(pty.Output().find("╔══►Title◄══╗"), std::string::npos);
 }

@@ -86,6 +86,16 @@ void LinuxBackend::ReadTerminal() {
       [this] { return keys_.size() < kMaxPendingKeys ? presenter_->ReadEvent() : KeyEvent{}; },
       keys_);
   if (resized) presenter_->NoteResize();
+  if (presenter_->TooSmall()) TakeTooSmallKeys();
+}
+
+// The program's screen cannot be seen: its keys are not passed on, and q,
+// Esc or Ctrl-C ends the program as a request from outside does, with exit
+// status 1 and the reason told at the end.
+void LinuxBackend::TakeTooSmallKeys() {
+  if (std::any_of(keys_.begin(), keys_.end(), LeavesTooSmallTerminal) && tooSmallEnd_.empty())
+    tooSmallEnd_ = presenter_->TooSmallReason();
+  keys_.clear();
 }
 
 std::optional<uint16_t> LinuxBackend::PollKey() {
@@ -141,7 +151,8 @@ void LinuxBackend::Idle(uint64_t maxMicros, const std::vector<int>& fds) {
   if (childEndFd_ >= 0) polled.push_back({childEndFd_, POLLIN, 0});
   if (HaltSignalFd() >= 0) polled.push_back({HaltSignalFd(), POLLIN, 0});
   const timespec timeout{time_t(maxMicros / 1'000'000), long(maxMicros % 1'000'000) * 1000};
-  const int n = HaltSignalWaiting() ? -1
+  const bool endWaiting = HaltSignalWaiting() || TooSmallEndWaiting();
+  const int n = endWaiting ? -1
                 : ppoll(polled.data(), polled.size(), maxMicros == UINT64_MAX ? nullptr : &timeout, nullptr);
   safePointsSinceClock_ = kSafePointsPerClockRead;  // time has passed
   ++idleStats_.sleeps;
@@ -165,11 +176,20 @@ void LinuxBackend::Idle(uint64_t maxMicros, const std::vector<int>& fds) {
 
 // ---- Lines, files, programs ---------------------------------------------------------
 
+namespace {
+
+// The device of a port whose ZOLT206_COMn is unset or empty: COM1 is the
+// simulated world, so that a first start dials something that answers;
+// COM2 to COM4 are the machine's serial ports 1 to 3.
+std::string DefaultPortName(int com) { return com == 1 ? "sim:" : "/dev/ttyS" + std::to_string(com - 1); }
+
+}  // namespace
+
 std::unique_ptr<LineDevice> LinuxBackend::OpenLine(int com) {
   if (!setup_.openLine || com < 1 || com > 4) return nullptr;
   const std::string variable = "ZOLT206_COM" + std::to_string(com);
   std::string portName = GetEnv(variable);
-  if (portName.empty()) portName = "/dev/ttyS" + std::to_string(com - 1);
+  if (portName.empty()) portName = DefaultPortName(com);
   std::string error;
   std::unique_ptr<LineDevice> device = setup_.openLine(portName, error);
   lineNames_[com - 1] = portName;
@@ -252,6 +272,10 @@ size_t LinuxBackend::WalkStack(const void* from, uint32_t* out, size_t max) {
 // A signal that comes while a child runs is acted on once it has ended.
 int LinuxBackend::TakeHaltRequest() {
   if (childRunning_) return -1;
+  if (TooSmallEndWaiting()) {
+    tooSmallEndTaken_ = true;
+    return 1;
+  }
   const int signo = TakeHaltSignal();
   return signo ? 128 + signo : -1;
 }
@@ -264,6 +288,8 @@ void LinuxBackend::Restore() {
     if (!e.empty()) std::fprintf(stderr, "%s\n", codec::Visible(e).c_str());  // names and reasons from outside
     e.clear();
   }
+  if (!tooSmallEnd_.empty()) std::fprintf(stderr, "%s\n", tooSmallEnd_.c_str());
+  tooSmallEnd_.clear();
 }
 
 void LinuxBackend::Terminate(int exitCode) {

@@ -88,6 +88,8 @@ class LinuxBackend : public Backend {
  private:
   explicit LinuxBackend(BackendSetup setup) : setup_(std::move(setup)) {}
   void ReadTerminal();
+  void TakeTooSmallKeys();
+  bool TooSmallEndWaiting() const { return !tooSmallEnd_.empty() && !tooSmallEndTaken_; }
   void Paint(const Machine& machine);
   void WriteConsole(std::string_view text);
   void FlushConsole();
@@ -109,6 +111,8 @@ class LinuxBackend : public Backend {
   bool pendingCr_ = false;
   std::string lineNames_[4];   // the devices COM1..COM4 were opened on
   std::string lineErrors_[4];  // why COM1..COM4 could not be opened or were lost, told at the end
+  std::string tooSmallEnd_;  // why the program was left from a terminal too small
+  bool tooSmallEndTaken_ = false;
   IdleStats idleStats_;
   bool childRunning_ = false;  // Exec's child has the terminal
   bool terminalGone_ = false;  // it hung up: no keys will come from it

@@ -112,15 +112,37 @@ KeyEvent Presenter::ReadEvent() {
   return {r == KEY_CODE_YES ? KeyEvent::Code : KeyEvent::Char, uint32_t(ch)};
 }
 
-void Presenter::ShowEnlargeRequest() {
-  if (tooSmall_ && !repaintAll_) return;
+bool LeavesTooSmallTerminal(uint16_t biosKey) {
+  return biosKey == 'q' || biosKey == 'Q' || biosKey == kBiosEsc || biosKey == 0x0003;
+}
+
+bool Presenter::TooSmall() const { return tooSmall_ && (LINES < neededRows_ || COLS < neededCols_); }
+
+std::string Presenter::TooSmallReason() const {
+  return "terminal too small (" + std::to_string(COLS) + "x" + std::to_string(LINES) + "; " +
+         std::to_string(neededCols_) + "x" + std::to_string(neededRows_) + " needed)";
+}
+
+// The sizes it has and needs, and the way out for a terminal that cannot
+// grow (a console, a pane of fixed size).
+void Presenter::ShowEnlargeRequest(const Frame& f) {
+  if (tooSmall_ && !repaintAll_ && f.rows == neededRows_ && f.cols == neededCols_) return;
   tooSmall_ = true;
   repaintAll_ = false;
+  neededRows_ = f.rows;
+  neededCols_ = f.cols;
   shadow_.clear();
   output_.Resize(LINES, COLS);
   output_.Clear();
-  output_.MoveTo(0, 0);
-  output_.Text(kEnlargeRequest);
+  const std::string request[] = {
+      "Please enlarge the terminal to " + std::to_string(f.cols) + " x " + std::to_string(f.rows) + " or more.",
+      "It is " + std::to_string(COLS) + " x " + std::to_string(LINES) + " now.",
+      "Press q, Esc or Ctrl-C to leave the program.",
+  };
+  for (int row = 0; row < 3 && row < LINES; ++row) {
+    output_.MoveTo(row, 0);
+    output_.Text(request[row].substr(0, size_t(std::max(COLS - 1, 0))));  // the last column could scroll
+  }
   output_.Flush(outFd_);
   SetCursorVisibility(0);
 }
@@ -180,7 +202,7 @@ int Presenter::Draw(const Frame& f) {
   if (!screen_ || !f.cells) return 0;
   Use(screen_);
   if (LINES < f.rows || COLS < f.cols) {
-    ShowEnlargeRequest();
+    ShowEnlargeRequest(f);
     return 0;
   }
   const size_t count = size_t(f.rows) * size_t(f.cols);

@@ -35,8 +35,9 @@ struct Frame {
 // The displayed page of the machine's video memory.
 Frame FrameOf(const Machine& machine);
 
-// The text shown while the terminal is smaller than the screen.
-inline constexpr const char* kEnlargeRequest = "Please enlarge the terminal to 80 x 25 or more.";
+// The keys that leave a program while the terminal is too small for its
+// screen: q, Esc and Ctrl-C.
+bool LeavesTooSmallTerminal(uint16_t biosKey);
 
 class Presenter {
  public:
@@ -56,6 +57,12 @@ class Presenter {
   // The terminal changed its size (or was used by another program): the
   // next Draw paints everything.
   void NoteResize() { repaintAll_ = true; }
+  // The last frame did not fit, and the terminal is still smaller than it:
+  // the request to enlarge it is shown instead of the screen.
+  bool TooSmall() const;
+  // What the request says on standard error when the program is left from
+  // it: "terminal too small (80x24; 80x25 needed)".
+  std::string TooSmallReason() const;
   // Gives the terminal back for a while (another program runs) and takes it
   // again; the next Draw paints everything.
   void Suspend();
@@ -70,7 +77,7 @@ class Presenter {
  private:
   Presenter() = default;
   void Setup();
-  void ShowEnlargeRequest();
+  void ShowEnlargeRequest(const Frame& frame);
   void SetCursorVisibility(int visibility);
   void LeaveTerminal();
   void PlaceCursor(const Frame& frame, bool cellsChanged);
@@ -85,6 +92,7 @@ class Presenter {
   FrameOutput output_;
   std::vector<uint32_t> shadow_;  // what the terminal shows; kUnknown = must draw
   int shadowCols_ = 0;
+  int neededRows_ = 0, neededCols_ = 0;  // the frame that did not fit
   bool repaintAll_ = true, tooSmall_ = false, shadowMono_ = false;
   int cursorRow_ = -1, cursorCol_ = -1, cursorVisibility_ = -1;
   std::string restoreSequence_;
