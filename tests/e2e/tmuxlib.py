@@ -242,11 +242,11 @@ class Run:
     -g) before and after it and keeps its exit status, standard output and
     standard error in files of its own (not in the program's folder). The
     shell then sleeps, so that the pane and its modes stay to be looked at.
-    ready: a text to wait for on entering the with block. wrap(command) may
-    put the program's command line (whose files are absolute paths) inside
-    another, such as unshare's."""
+    ready: a text to wait for on entering the with block; width and height:
+    the pane's size. wrap(command) may put the program's command line (whose
+    files are absolute paths) inside another, such as unshare's."""
 
-    def __init__(self, argv, cwd=None, env=None, wrap=None, ready=None):
+    def __init__(self, argv, cwd=None, env=None, wrap=None, ready=None, width=WIDTH, height=HEIGHT):
         self.program = os.path.basename(str(argv[0]))
         self.ready = ready
         self.notes = tempfile.mkdtemp(prefix="zolt-run-")
@@ -258,7 +258,7 @@ class Run:
             run = wrap(run)
         command = (f"stty -g > {note['before']}; {run}; "
                    f"stty -g > {note['after']}.tmp; mv {note['after']}.tmp {note['after']}; sleep 60")
-        self.session = Session.shell(command, cwd=cwd, env=env)
+        self.session = Session.shell(command, cwd=cwd, env=env, width=width, height=height)
 
     def __enter__(self):
         if self.ready:
