@@ -182,6 +182,11 @@ TEST_F(Ser2net, UnansweredModemLineRequestsBlockNothing) {
     line_->SetRts(i % 2);
   }
   Send(*line_, "ATZ\r");
+  // DTR is held low for half a second before its last raise; the bytes follow it.
+  EXPECT_TRUE(Eventually([&] {
+    line_->Advance(0);
+    return line_->MicrosToNextEvent(0) == UINT64_MAX;
+  }));
   EXPECT_EQ(ReadFd(far_, 4), "ATZ\r");
   ASSERT_EQ(::write(far_, "OK", 2), 2);
   EXPECT_EQ(ReadLine(*line_, 2), "OK");
@@ -193,8 +198,9 @@ class Pyserial : public ::testing::Test {
   void SetUp() override {
     if (!peers::Installed("python3") || std::system("/usr/bin/python3 -c 'import serial.rfc2217' 2>/dev/null") != 0)
       GTEST_SKIP() << "/usr/bin/python3 with pyserial is missing (apt-get install python3-serial)";
-    server_ = std::make_unique<peers::Process>(
-        std::vector<std::string>{"/usr/bin/python3", ZOLT_PEER_DIR "/rfc2217_fake_port.py"});
+    std::vector<std::string> argv{"/usr/bin/python3", ZOLT_PEER_DIR "/rfc2217_fake_port.py"};
+    argv.insert(argv.end(), serverArgs_.begin(), serverArgs_.end());
+    server_ = std::make_unique<peers::Process>(argv);
     const std::string port = server_->LineStartingWith("port ");
     ASSERT_FALSE(port.empty());
     std::string error;
@@ -213,6 +219,7 @@ class Pyserial : public ::testing::Test {
     });
   }
 
+  std::vector<std::string> serverArgs_;
   std::unique_ptr<peers::Process> server_;
   std::unique_ptr<pc::LineDevice> line_;
 };
@@ -236,6 +243,39 @@ TEST_F(Pyserial, DtrBreakAndSpeedReachTheServer) {
   EXPECT_TRUE(ServerSays("break_condition False"));
   line_->Configure({1200, 8, 'N', 1});
   EXPECT_TRUE(ServerSays("baudrate 1200"));
+}
+
+// The server's reports with its time.
+class PyserialTimed : public Pyserial {
+ protected:
+  PyserialTimed() { serverArgs_ = {"--times"}; }
+  // The server's time of its next report that starts with text; -1 for none.
+  double TimeOf(const std::string& text) {
+    const std::string line = server_->LineStartingWith(text + " at ", 3000);
+    return line.empty() ? -1 : std::stod(line.substr(text.size() + 4));
+  }
+};
+
+// A hang-up drops DTR and raises it again at once: the server sees DTR low
+// for half a second, which a modem notices, and what was sent meanwhile
+// comes after the raise. The device does not wait for it: its own timer
+// raises DTR at one of its next looks.
+TEST_F(PyserialTimed, AHangUpHoldsDtrLowForHalfASecondAtTheServer) {
+  line_->SetDtr(true);
+  ASSERT_GE(TimeOf("dtr True"), 0);
+  line_->SetDtr(false);
+  line_->SetDtr(true);
+  Send(*line_, "ATZ\r");
+  EXPECT_LE(line_->MicrosToNextEvent(0), 500'000u);
+  EXPECT_TRUE(Eventually([&] {
+    line_->Advance(0);
+    return line_->MicrosToNextEvent(0) == UINT64_MAX;
+  }));
+  const double low = TimeOf("dtr False"), high = TimeOf("dtr True"), data = TimeOf("data 41545a0d");
+  ASSERT_GE(low, 0);
+  ASSERT_GE(high, 0);
+  EXPECT_GE(high - low, 0.5);
+  EXPECT_GE(data, high);
 }
 
 TEST_F(Pyserial, DataBothWays) {

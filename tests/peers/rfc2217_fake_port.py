@@ -2,7 +2,9 @@
 """pyserial's RFC 2217 server (serial.rfc2217.PortManager) over a fake serial
 port. It listens on 127.0.0.1 (a free port, printed as "port N"), serves one
 client, and reports what the client does to the port, one line each:
-"dtr True", "rts False", "break True", "baudrate 2400", "data 414243" (hex).
+"dtr True", "rts False", "break True", "baudrate 2400", "data 414243" (hex);
+with --times each of these ends with " at " and the server's monotonic time
+in seconds.
 Lines on standard input change the port: "cd 1" / "cd 0" set the carrier,
 "send 4142" sends bytes to the client; "close" ends the connection, "reset"
 resets it (the server vanishes). It stops by itself after the client leaves
@@ -17,7 +19,12 @@ import time
 import serial.rfc2217
 
 
+TIMES = "--times" in sys.argv[1:]
+
+
 def report(text):
+    if TIMES:
+        text += " at {:.6f}".format(time.monotonic())
     sys.stdout.write(text + "\n")
     sys.stdout.flush()
 
@@ -60,7 +67,8 @@ def main():
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.bind(("127.0.0.1", 0))
     listener.listen(1)
-    report("port {}".format(listener.getsockname()[1]))
+    sys.stdout.write("port {}\n".format(listener.getsockname()[1]))
+    sys.stdout.flush()
     listener.settimeout(30)
     client, _ = listener.accept()
     port = FakePort()

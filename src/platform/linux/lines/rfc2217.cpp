@@ -4,10 +4,12 @@
 // before that goes out at the agreement); answers are never waited for, since
 // some servers do not acknowledge every command. Carrier comes from the
 // server's NOTIFY-MODEMSTATE; a server that refuses the option is a plain
-// stream whose carrier is the connection.
+// stream whose carrier is the connection. A DTR drop lasts at least half a
+// second at the server (DtrHold).
 #include <chrono>
 
 #include "codec/telnet.h"
+#include "platform/linux/lines/dtr_hold.h"
 #include "platform/linux/lines/internal.h"
 
 namespace pc::lines {
@@ -45,7 +47,7 @@ class Rfc2217Line final : public LineDevice {
     haveSettings_ = true;
     if (Agreed()) SendSettings();
   }
-  void SetDtr(bool on) override { SetModemLine(dtr_, on, kDtrOn, kDtrOff); }
+  void SetDtr(bool on) override { hold_.Set(on); }
   void SetRts(bool on) override { SetModemLine(rts_, on, kRtsOn, kRtsOff); }
   void SetBreak(bool on) override { SetModemLine(break_, on, kBreakOn, kBreakOff); }
   bool Carrier() override { return socket_.Connected() && (Agreed() ? carrier_ : true); }
@@ -54,8 +56,10 @@ class Rfc2217Line final : public LineDevice {
   int Fd() const override { return socket_.Fd(); }
   std::string Lost() const override { return socket_.Lost(); }
   void Advance(uint64_t) override {
+    if (hold_.RaiseIfDue()) SendKept();
     if (!telnet_.Output().empty()) Flush();
   }
+  uint64_t MicrosToNextEvent(uint64_t) override { return hold_.MicrosToRaise(); }
   void Release(bool dtrUp) override;
 
  private:
@@ -74,6 +78,7 @@ class Rfc2217Line final : public LineDevice {
   void SendEverything();
   void Notified(uint8_t option, std::string_view payload);
   void Pump(size_t max);
+  void SendKept();
   void Flush() { socket_.Send(telnet_.Output()); }
 
   Socket socket_;
@@ -83,6 +88,7 @@ class Rfc2217Line final : public LineDevice {
   LineSettings settings_;
   bool haveSettings_ = false;
   int dtr_ = -1, rts_ = -1, break_ = -1;
+  DtrHold hold_{[this](bool on) { SetModemLine(dtr_, on, kDtrOn, kDtrOff); }};
   bool carrier_ = false;
 };
 
@@ -160,12 +166,22 @@ size_t Rfc2217Line::Write(const uint8_t* data, size_t count) {
   if (!socket_.Connected()) return count;
   Flush();
   if (telnet_.Output().size() >= kMaxPending) return 0;
+  if (hold_.Holding()) return hold_.Keep(data, count) ? count : 0;  // sent after DTR is up again
   telnet_.SendData(data, count);
   Flush();
   return count;
 }
 
+void Rfc2217Line::SendKept() {
+  std::string& kept = hold_.Kept();
+  telnet_.SendData(reinterpret_cast<const uint8_t*>(kept.data()), kept.size());
+  kept.clear();
+  Flush();
+}
+
 void Rfc2217Line::Release(bool dtrUp) {
+  hold_.Finish(dtrUp);
+  SendKept();
   if (!dtrUp && Agreed()) Control(kDtrOff);
   socket_.Hangup(telnet_.Output(), 1000);
 }

@@ -1,6 +1,7 @@
 // A serial port through termios. DTR and RTS go through TIOCMBIS/TIOCMBIC,
 // carrier comes from TIOCMGET (read at most every few milliseconds), BREAK
-// through TIOCSBRK/TIOCCBRK. A port without modem lines (a pseudo-terminal)
+// through TIOCSBRK/TIOCCBRK. A DTR drop lasts at least half a second on the
+// line (DtrHold). A port without modem lines (a pseudo-terminal)
 // has no carrier and ignores DTR, RTS and BREAK. A port that goes away (a USB
 // adapter unplugged) loses carrier and swallows what is sent.
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/linux/lines/dtr_hold.h"
 #include "platform/linux/lines/internal.h"
 
 namespace pc::lines {
@@ -19,6 +21,7 @@ namespace pc::lines {
 namespace {
 
 constexpr uint64_t kModemPollMicros = 20'000;
+constexpr uint64_t kKeptRetryMicros = 1000;  // bytes kept over a DTR drop that the port did not take
 
 // The open ports' descriptors, for a crash.
 volatile sig_atomic_t g_openPorts[4] = {-1, -1, -1, -1};
@@ -92,7 +95,9 @@ class TtyLine final : public LineDevice {
 
   bool Open(const std::string& path, std::string& error);
   void Configure(const LineSettings& settings) override;
-  void SetDtr(bool on) override { ModemLine(TIOCM_DTR, on); }
+  void SetDtr(bool on) override {
+    if (modemLines_) dtr_.Set(on);
+  }
   void SetRts(bool on) override { ModemLine(TIOCM_RTS, on); }
   void SetBreak(bool on) override {
     if (fd_ >= 0) ::ioctl(fd_, on ? TIOCSBRK : TIOCCBRK);
@@ -103,6 +108,9 @@ class TtyLine final : public LineDevice {
   int Fd() const override { return fd_; }
   std::string Lost() const override { return lost_; }
   void Advance(uint64_t nowMicros) override;
+  uint64_t MicrosToNextEvent(uint64_t) override {
+    return dtr_.Kept().empty() || dtr_.Holding() ? dtr_.MicrosToRaise() : kKeptRetryMicros;
+  }
   void Release(bool dtrUp) override;
   bool CurrentSettings(LineSettings& settings) override {
     settings = found_;
@@ -114,6 +122,8 @@ class TtyLine final : public LineDevice {
     if (fd_ >= 0 && modemLines_) ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit);
   }
   void PollCarrier();
+  size_t WriteNow(const uint8_t* data, size_t count);
+  void SendKept();
   // The device is closed; why tells when it went away by itself.
   void Gone(const std::string& why = {}) {
     if (fd_ >= 0) {
@@ -126,6 +136,7 @@ class TtyLine final : public LineDevice {
   }
 
   int fd_ = -1;
+  DtrHold dtr_{[this](bool on) { ModemLine(TIOCM_DTR, on); }};
   bool modemLines_ = true;
   bool carrier_ = false;
   uint64_t lastPoll_ = 0;
@@ -181,6 +192,8 @@ void TtyLine::PollCarrier() {
 }
 
 void TtyLine::Advance(uint64_t nowMicros) {
+  dtr_.RaiseIfDue();
+  SendKept();
   if (nowMicros - lastPoll_ < kModemPollMicros) return;
   lastPoll_ = nowMicros;
   PollCarrier();
@@ -195,8 +208,26 @@ size_t TtyLine::Read(uint8_t* buffer, size_t max) {
   return 0;
 }
 
+// While DTR is held low, and until what was kept then has gone out, bytes
+// are kept in order.
 size_t TtyLine::Write(const uint8_t* data, size_t count) {
   if (fd_ < 0) return count;
+  if (dtr_.Holding() || !dtr_.Kept().empty()) {
+    if (!dtr_.Keep(data, count)) return 0;
+    SendKept();
+    return count;
+  }
+  return WriteNow(data, count);
+}
+
+void TtyLine::SendKept() {
+  std::string& kept = dtr_.Kept();
+  if (dtr_.Holding() || kept.empty()) return;
+  if (fd_ >= 0) kept.erase(0, WriteNow(reinterpret_cast<const uint8_t*>(kept.data()), kept.size()));
+  if (fd_ < 0) kept.clear();  // the port went away: swallowed like any write
+}
+
+size_t TtyLine::WriteNow(const uint8_t* data, size_t count) {
   const ssize_t n = ::write(fd_, data, count);
   if (n >= 0) return size_t(n);
   if (errno == EAGAIN || errno == EINTR) return 0;
@@ -206,6 +237,9 @@ size_t TtyLine::Write(const uint8_t* data, size_t count) {
 
 // DTR stays up only when asked: HUPCL is cleared so that closing keeps it.
 void TtyLine::Release(bool dtrUp) {
+  if (fd_ < 0) return;
+  dtr_.Finish(dtrUp);
+  SendKept();
   if (fd_ < 0) return;
   termios t{};
   if (::tcgetattr(fd_, &t) == 0) {
