@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "boards/import.h"
 #include "codec/visible.h"
 #include "netsim/scenario.h"
 #include "netsim/world.h"
@@ -19,6 +21,7 @@ namespace {
 constexpr const char* kHelp = R"(Usage: pcpsim [--scenario FILE] [--listen HOST:PORT] [--pty PATH]
               [--max-lines N] [--quiet-limit SECONDS] [--idle-limit SECONDS]
               [--lifetime SECONDS]
+       pcpsim --import LIST [--city CODE] [--name NAME] [--folder DIR] [--force]
 
 Serves a simulated PC Pursuit world over RFC 2217 (the Telnet Com Port
 Control option), so that ZOLT206 and other communications programs can be
@@ -51,6 +54,24 @@ used without a modem: ZOLT206_COM1=rfc2217://127.0.0.1:2217 zolt206
                       0: never)
   --lifetime SECONDS  stop after this long (default: until Ctrl-C or SIGTERM)
   --help              this text
+
+  --import LIST       serve nothing, but make today's telnet boards of LIST a
+                      city of the world: LIST is a BBS terminal's dialing
+                      list ([Board Name] sections with Address=, Port= and
+                      ConnectionType=; only telnet entries are taken) or
+                      plain lines "host[:port] name" ("#" starts a comment).
+                      Writes CODE.toml (the built-in world and the city,
+                      whose outdial bridges each board's number to its
+                      host), CODE-1.206 (the boards' directory; 150 boards
+                      each, then CODE-2.206, ...) and the city's entry in
+                      CITY.LIS; a line left out or changed is told on the
+                      standard error. Then: ZOLT206_COM1=sim:CODE.toml zolt206
+  --city CODE         the city's code (default TELNT, 1 to 5 letters or
+                      digits)
+  --name NAME         the city's name (default "Telnet Today")
+  --folder DIR        where the files go (default the current folder, where
+                      zolt206 finds its directories)
+  --force             replace the city's files that are there already
 
 Each client is one telephone line with a modem on it; the world is shared,
 so a BBS that one client has reached is busy for the others. The port
@@ -129,24 +150,51 @@ int BadValue(std::string_view arg, const std::string& value) {
   return Usage(problem);
 }
 
+// --import and the options that go with it; they serve nothing.
+bool ImportOption(std::string_view arg) {
+  return arg == "--import" || arg == "--city" || arg == "--name" || arg == "--folder";
+}
+
+void SetImportOption(std::string_view arg, const std::string& value, boards::ImportOptions& o) {
+  if (arg == "--import") o.list = value;
+  else if (arg == "--city") o.code = value;
+  else if (arg == "--name") o.name = value;
+  else o.folder = value;
+}
+
+int Import(const boards::ImportOptions& o, bool serving) {
+  if (o.list.empty()) return Usage("--city, --name, --folder and --force go with --import LIST");
+  if (serving) return Usage("--import writes files and serves nothing; it takes no options of the server");
+  return boards::Import(o, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string scenarioFile, ptyPath;
   netsim::ServeOptions options;
+  boards::ImportOptions import;
+  bool importing = false, serving = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kHelp, stdout);
       return 0;
     }
+    if (arg == "--force") {
+      importing = import.force = true;
+      continue;
+    }
     const bool known = arg == "--scenario" || arg == "--listen" || arg == "--pty" || arg == "--max-lines" ||
-                       arg == "--quiet-limit" || arg == "--idle-limit" || arg == "--lifetime";
+                       arg == "--quiet-limit" || arg == "--idle-limit" || arg == "--lifetime" || ImportOption(arg);
     if (!known) return Usage("unknown argument " + std::string(arg));
     if (i + 1 >= argc) return Usage(std::string(arg) + " needs a value");
     const std::string value = argv[++i];
+    importing = importing || ImportOption(arg);
+    serving = serving || !ImportOption(arg);
     double n = 0;
-    if (arg == "--scenario") scenarioFile = value;
+    if (ImportOption(arg)) SetImportOption(arg, value, import);
+    else if (arg == "--scenario") scenarioFile = value;
     else if (arg == "--pty") ptyPath = value;
     else if (arg == "--listen") options.listen = value;
     else if (!Number(arg, value, n)) return BadValue(arg, value);
@@ -155,6 +203,7 @@ int main(int argc, char** argv) {
     else if (arg == "--idle-limit") options.idleLimitSeconds = n;
     else options.lifetimeSeconds = n;
   }
+  if (importing) return Import(import, serving);
   netsim::Scenario scenario = netsim::DefaultScenario();
   std::string error;
   if (!scenarioFile.empty() && !netsim::LoadScenario(scenarioFile, scenario, error)) {

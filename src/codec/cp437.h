@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace codec {
 
@@ -51,6 +52,20 @@ constexpr int Cp437FromUnicode(char32_t ch) {
   for (int code = 0; code < 256; ++code)
     if (kCp437[code] == ch) return code;
   return -1;
+}
+
+// ch (any glyph of the table: all lie below U+10000) appended in UTF-8.
+inline void AppendUtf8(std::string& out, char32_t ch) {
+  if (ch < 0x80) {
+    out += char(ch);
+  } else if (ch < 0x800) {
+    out += char(0xC0 | (ch >> 6));
+    out += char(0x80 | (ch & 0x3F));
+  } else {
+    out += char(0xE0 | (ch >> 12));
+    out += char(0x80 | ((ch >> 6) & 0x3F));
+    out += char(0x80 | (ch & 0x3F));
+  }
 }
 
 }  // namespace codec

@@ -138,6 +138,10 @@ bool LoadScenario(const std::string& path, Scenario& scenario, std::string& erro
 bool ParseScenario(std::string_view text, const std::string& name, Scenario& scenario,
                    std::string& error);
 
+// The text of a scenario file that holds scenario, ParseScenario's to read
+// back as it is; comment (lines) heads it.
+std::string ScenarioText(const Scenario& scenario, std::string_view comment = {});
+
 // The names used in scenario files, for messages and tests.
 std::string_view OutcomeName(Outcome outcome);
 std::string_view VerdictName(Verdict verdict);

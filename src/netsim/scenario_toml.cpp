@@ -11,34 +11,13 @@
 
 #include "codec/upper_case.h"
 #include "netsim/scenario.h"
+#include "netsim/scenario_names.h"
 #include "netsim/text.h"
 #include "netsim/toml_depth.h"
 
 namespace netsim {
 
 namespace {
-
-template <typename E>
-struct Named {
-  std::string_view name;
-  E value;
-};
-
-constexpr Named<Outcome> kOutcomes[] = {
-    {"answer", Outcome::Answer},         {"busy", Outcome::Busy},
-    {"no-answer", Outcome::NoAnswer},    {"voice", Outcome::Voice},
-    {"failed", Outcome::Failed},         {"no-dial-tone", Outcome::NoDialTone},
-    {"answer-tone", Outcome::AnswerTone}, {"prompt", Outcome::Prompt},
-};
-constexpr Named<Verdict> kVerdicts[] = {
-    {"free", Verdict::Free},
-    {"busy", Verdict::Busy},
-    {"rejecting", Verdict::Rejecting},
-    {"not-operating", Verdict::NotOperating},
-};
-constexpr Named<ModemKind> kModems[] = {{"hayes", ModemKind::Hayes}, {"racal", ModemKind::Racal}};
-constexpr Named<OutdialStart> kStarts[] = {{"idle", OutdialStart::Idle},
-                                           {"answer", OutdialStart::Answer}};
 
 template <typename E, size_t N>
 std::string NameList(const Named<E> (&table)[N]) {
@@ -327,17 +306,9 @@ bool ReadWorld(Reader& r, const toml::table& root, Scenario& s) {
 
 }  // namespace
 
-std::string_view OutcomeName(Outcome outcome) {
-  for (const auto& n : kOutcomes)
-    if (n.value == outcome) return n.name;
-  return "?";
-}
+std::string_view OutcomeName(Outcome outcome) { return NameOf(kOutcomes, outcome); }
 
-std::string_view VerdictName(Verdict verdict) {
-  for (const auto& n : kVerdicts)
-    if (n.value == verdict) return n.name;
-  return "?";
-}
+std::string_view VerdictName(Verdict verdict) { return NameOf(kVerdicts, verdict); }
 
 bool ParseScenario(std::string_view text, const std::string& name, Scenario& scenario,
                    std::string& error) {

@@ -39,6 +39,32 @@ bool Utf8ToCp437(std::string_view utf8, std::string& cp437) {
   return true;
 }
 
+bool AnyTextToCp437(std::string_view text, std::string& cp437) {
+  std::string out;
+  bool whole = true;
+  for (size_t i = 0; i < text.size();) {
+    const long cp = NextCodePoint(text, i);
+    if (cp < 0) {  // not UTF-8: the bytes are CP437 already
+      cp437 = std::string(text);
+      return true;
+    }
+    const int code = cp < 0x20 || cp == 0x7F ? int(cp) : codec::Cp437FromUnicode(char32_t(cp));
+    whole = whole && code >= 0;
+    out += code >= 0 ? char(code) : '?';
+  }
+  cp437 = std::move(out);
+  return whole;
+}
+
+std::string Cp437ToUtf8(std::string_view cp437) {
+  std::string out;
+  for (const char c : cp437) {
+    const auto code = uint8_t(c);
+    codec::AppendUtf8(out, code < 0x80 ? char32_t(code) : codec::kCp437[code]);
+  }
+  return out;
+}
+
 std::string Wire(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);

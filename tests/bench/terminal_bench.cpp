@@ -76,23 +76,10 @@ void RunTerminal(const std::string& bytes, const std::function<void(sim::Pc&)>& 
   sim.Run([] { terminal::Terminal(); });
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
 void PrintScreen(sim::Pc& sim) {
   for (int r = 1; r <= sim.Rows(); ++r) {
     std::string text;
-    for (int c = 1; c <= sim.Cols(); ++c) AppendUtf8(text, codec::kCp437[sim.Char(r, c)]);
+    for (int c = 1; c <= sim.Cols(); ++c) codec::AppendUtf8(text, codec::kCp437[sim.Char(r, c)]);
     std::printf("%s\n", text.c_str());
   }
   for (int r = 1; r <= sim.Rows(); ++r) {

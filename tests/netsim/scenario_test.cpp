@@ -34,8 +34,8 @@ TEST(Scenario, TheDefaultWorldFileHoldsTheBuiltInWorld) {
   EXPECT_EQ(fromFile, builtIn);
 }
 
-TEST(Scenario, ReadsEveryKey) {
-  const char* text = R"(
+// A world that sets every key to something other than its default.
+constexpr const char* kEveryKey = R"(
 seed = 99
 modem = "racal"
 [timing]
@@ -86,9 +86,11 @@ states = ["not-operating"]
 verdict = 12
 name = "H"
 )";
+
+TEST(Scenario, ReadsEveryKey) {
   Scenario s;
   std::string error;
-  ASSERT_TRUE(ParseScenario(text, "all.toml", s, error)) << error;
+  ASSERT_TRUE(ParseScenario(kEveryKey, "all.toml", s, error)) << error;
   EXPECT_EQ(s.seed, 99u);
   EXPECT_EQ(s.modem, ModemKind::Racal);
   const Timing t{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, false};
@@ -115,6 +117,26 @@ name = "H"
   ASSERT_EQ(s.hosts.size(), 1u);
   EXPECT_EQ(s.hosts[0].states, std::vector<Verdict>{Verdict::NotOperating});
   EXPECT_EQ(s.hosts[0].verdict, 12u);
+}
+
+// A written world reads back as it was: the built-in one, one with every
+// key set, and texts with quotes, backslashes, control characters and CP437
+// art in them.
+TEST(Scenario, AWrittenWorldReadsBackAsItWas) {
+  Scenario everyKey;
+  std::string error;
+  ASSERT_TRUE(ParseScenario(kEveryKey, "all.toml", everyKey, error)) << error;
+  Scenario texts = DefaultScenario();
+  texts.telenetBanner = "a \"quoted\" \\ back\tslash\x01\x7F\r\n\xDB\xB0 \x1b[0m";
+  texts.cities[0].bbs[0].host.welcome = std::string("NUL\0 in the middle", 19);
+  texts.hosts[1].host.name = "\xC9\xCD\xBB";
+  for (const Scenario& world : {DefaultScenario(), everyKey, texts}) {
+    const std::string text = ScenarioText(world, "a heading\nof two lines");
+    Scenario back;
+    ASSERT_TRUE(ParseScenario(text, "written.toml", back, error)) << error << "\n" << text;
+    EXPECT_EQ(back, world) << text;
+  }
+  EXPECT_EQ(ScenarioText(DefaultScenario(), "one\ntwo").rfind("# one\n# two\n\nseed = 1\n", 0), 0u);
 }
 
 TEST(Scenario, ABadFileIsToldWithItsLineAndWhatIsWrong) {

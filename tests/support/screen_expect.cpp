@@ -10,19 +10,6 @@ namespace test_support {
 
 namespace {
 
-void AppendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += char(ch);
-  } else if (ch < 0x800) {
-    out += char(0xC0 | (ch >> 6));
-    out += char(0x80 | (ch & 0x3F));
-  } else {
-    out += char(0xE0 | (ch >> 12));
-    out += char(0x80 | ((ch >> 6) & 0x3F));
-    out += char(0x80 | (ch & 0x3F));
-  }
-}
-
 // One row of a comparison as shown in the report; no carets: it matches.
 struct RowDiff {
   std::string want, got, carets, note;
@@ -81,7 +68,7 @@ std::string Cp437(std::string_view text) {
 
 std::string Glyphs(std::string_view cells) {
   std::string out;
-  for (unsigned char c : cells) AppendUtf8(out, codec::kCp437[c]);
+  for (unsigned char c : cells) codec::AppendUtf8(out, codec::kCp437[c]);
   return out;
 }
 
