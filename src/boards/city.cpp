@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "codec/upper_case.h"
 #include "codec/visible.h"
 #include "directory/dirlist.h"
 #include "netsim/text.h"
@@ -88,9 +89,9 @@ std::string CityListWith(std::string_view list, const directory::DirEntry& city,
     for (size_t at = kRecordSize; at + kRecordSize <= list.size(); at += kRecordSize)
       entries.push_back(directory::DecodeEntry(bytes + at));
   }
-  const std::string code = netsim::Upper(netsim::Trim(city.Number));
+  const std::string code = codec::UpperCased(netsim::Trim(city.Number));
   const auto same = std::find_if(entries.begin(), entries.end(), [&](const directory::DirEntry& e) {
-    return netsim::Upper(netsim::Trim(e.Number)) == code;
+    return codec::UpperCased(netsim::Trim(e.Number)) == code;
   });
   if (same != entries.end()) {
     if (rename) same->Name = city.Name;

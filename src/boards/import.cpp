@@ -10,6 +10,7 @@
 
 #include "boards/board_list.h"
 #include "boards/city.h"
+#include "codec/upper_case.h"
 #include "codec/visible.h"
 #include "directory/dirfile.h"
 #include "netsim/text.h"
@@ -108,7 +109,7 @@ class Importer {
 };
 
 bool Importer::CheckCity(std::string& why) {
-  code_ = netsim::Upper(o_.code);
+  code_ = codec::UpperCased(o_.code);
   if (!ValidCode(code_)) return why = "--city " + codec::Visible(o_.code) + ": a city code is 1 to 5 letters or digits", false;
   for (const netsim::City& c : world_.cities)
     if (netsim::SameText(c.code, code_))
