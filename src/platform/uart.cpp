@@ -10,9 +10,10 @@
 // since the last safe point in one go. A written byte leaves the holding
 // register at once while the transmitter has room; a device that does not
 // take bytes keeps the holding register full, so the driver's own buffer
-// fills instead. The line is looked at only when that is due: bytes to send,
-// settings to apply, the next character's time, or (with nothing read) the
-// platform's line poll.
+// fills instead. The speed and format reach the line when the program writes
+// them, the modem lines and BREAK too. Otherwise the line is looked at only
+// when that is due: bytes to send, the next character's time, or (with
+// nothing read) the platform's line poll.
 #include <algorithm>
 
 #include "platform/machine.h"
@@ -93,15 +94,6 @@ class Uart final : public PortDevice {
   [[gnu::noinline]] uint8_t ReadMsr();
   void Transmit(uint8_t byte);
   void SetIer(uint8_t value);
-  void SetLatch(uint8_t& latch, uint8_t value) {
-    latch = value;
-    SettingsChanged();
-  }
-  // The line takes the new speed and format at the next safe point.
-  void SettingsChanged() {
-    settingsChanged_ = true;
-    NeedsLook(0);
-  }
   void SetLcr(uint8_t value);
   void SetMcr(uint8_t value);
   void ApplySettings();
@@ -127,7 +119,6 @@ class Uart final : public PortDevice {
   std::vector<uint8_t> tx_;
   LineSettings applied_;
   bool haveApplied_ = false;
-  bool settingsChanged_ = false;  // divisor latch or line control written
 };
 
 // The line device is opened at the port's first access.
@@ -202,11 +193,11 @@ void Uart::Out(uint16_t port, uint8_t value) {
   if (!Ready()) return;
   switch (port - base_) {
     case 0:
-      if (lcr_ & kLcrDlab) SetLatch(dll_, value);
+      if (lcr_ & kLcrDlab) dll_ = value;
       else Transmit(value);
       break;
     case 1:
-      if (lcr_ & kLcrDlab) SetLatch(dlm_, value);
+      if (lcr_ & kLcrDlab) dlm_ = value;
       else SetIer(value);
       break;
     case 3: SetLcr(value); break;
@@ -234,7 +225,7 @@ void Uart::SetIer(uint8_t value) {
 void Uart::SetLcr(uint8_t value) {
   const bool breakChange = (value ^ lcr_) & kLcrBreak;
   lcr_ = value;
-  SettingsChanged();
+  if (!(value & kLcrDlab)) ApplySettings();
   if (breakChange) {
     Flush();
     device_->SetBreak(value & kLcrBreak);
@@ -251,14 +242,16 @@ void Uart::SetMcr(uint8_t value) {
   if (changed & kMcrRts) device_->SetRts(value & kMcrRts);
 }
 
-// The line takes the speed and format once the divisor latch is closed, so
-// the intermediate states of a reprogramming reach it at most once each.
+// As on a real 8250, the line has the speed and format as soon as the line
+// control register is written with the divisor latch closed (the latch's own
+// writes are the intermediate states of a reprogramming). What was sent
+// before goes out first.
 void Uart::ApplySettings() {
   const uint16_t divisor = uint16_t(dll_ | (dlm_ << 8));
-  if (!settingsChanged_ || (lcr_ & kLcrDlab) || divisor == 0) return;
-  settingsChanged_ = false;
+  if (divisor == 0) return;
   const LineSettings s = SettingsOf(divisor, lcr_);
   if (haveApplied_ && s == applied_) return;
+  Flush();
   device_->Configure(s);
   applied_ = s;
   haveApplied_ = true;
@@ -266,7 +259,6 @@ void Uart::ApplySettings() {
 }
 
 void Uart::Flush() {
-  ApplySettings();
   if (tx_.empty()) return;
   const bool wasFull = !TxRoom();
   const size_t n = device_->Write(tx_.data(), tx_.size());

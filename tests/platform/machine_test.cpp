@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "platform/pc.h"
 #include "platform/sim/sim.h"
 
@@ -183,6 +186,35 @@ TEST(Machine, MissingPortsReadFF) {
   sim::Pc sim;
   EXPECT_EQ(pc::In(0x3FA), 0xFF);
   EXPECT_EQ(pc::In(0x2E8 + 2), 0xFF);
+}
+
+// As on a real 8250, the line has the speed and format at the write of the
+// line control register that closes the divisor latch, wherever the program
+// writes it (here an interrupt handler, inside a safe point), and not
+// before: the latch's own writes are a reprogramming's intermediate states.
+std::shared_ptr<sim::TestLine::State> g_uartLine;
+std::vector<uint32_t> g_baudAfterEachWrite;
+void ReprogramTo1200With2StopBits() {
+  pc::In(0x3FA);  // the transmitter-empty interrupt is taken
+  for (const auto& [port, value] : {std::pair{0x3FB, 0x80}, {0x3F8, 96}, {0x3F9, 0}, {0x3FB, 0x07}}) {
+    pc::Out(uint16_t(port), uint8_t(value));
+    g_baudAfterEachWrite.push_back(g_uartLine->settings.baud);
+  }
+  pc::Out(0x3F9, 0);  // no more interrupts
+  pc::Out(0x20, 0x20);
+}
+
+TEST(Machine, TheLineHasItsSettingsWhenTheLatchCloses) {
+  sim::Pc sim;
+  g_uartLine = std::make_shared<sim::TestLine::State>();
+  g_uartLine->settings.baud = 9600;
+  sim.SetLineFactory([](int) { return std::make_unique<sim::TestLine>(g_uartLine); });
+  pc::SetIntVec(0x0C, pc::HandlerAddress(ReprogramTo1200With2StopBits));
+  pc::Out(0x21, pc::In(0x21) & ~0x10);
+  pc::Out(0x3FC, 0x08);  // OUT2: the UART's requests reach the controller
+  pc::Out(0x3F9, 0x02);  // the transmitter is empty: the handler runs
+  EXPECT_EQ(g_baudAfterEachWrite, (std::vector<uint32_t>{9600, 9600, 9600, 1200}));
+  EXPECT_EQ(g_uartLine->settings.stopBits, 2);
 }
 
 TEST(Machine, VectorsAndHandlers) {
