@@ -13,6 +13,7 @@
 #include "codec/visible.h"
 #include "netsim/scenario.h"
 #include "netsim/world.h"
+#include "platform/linux/lines/bridge_stream.h"
 #include "platform/linux/netsim_pty.h"
 #include "platform/linux/netsim_server.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "dialogue.h"
-#include "platform/linux/netsim_server.h"
+#include "platform/linux/lines/bridge_stream.h"
 
 namespace netsim::testing {
 namespace {

@@ -9,6 +9,7 @@
 #include "config/user_config.h"
 #include "platform/pc.h"
 #include "platform/sim/netsim_line.h"
+#include "platform/sim/sim.h"
 #include "screen/ansi.h"
 #include "screen/video.h"
 #include "screen/windows.h"

@@ -1,6 +1,6 @@
 // The POSIX layer of pcpsim: the listening socket, its clients, the poll
 // loop that moves the world on with the monotonic clock (the TCP
-// connections of bridged BBSs are in bridge_stream.cpp).
+// connections of bridged BBSs are in lines/bridge_stream.cpp).
 #include <fcntl.h>
 #include <malloc.h>
 #include <netdb.h>
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "netsim/comport.h"
-#include "platform/linux/lines/internal.h"
+#include "platform/linux/lines/socket.h"
 #include "platform/linux/netsim_bounds.h"
 #include "platform/linux/netsim_server.h"
 

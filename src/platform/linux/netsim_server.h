@@ -1,6 +1,5 @@
 // pcpsim's network side (POSIX sockets): the RFC 2217 server that makes each
-// client one telephone line of a shared world, and the TCP connections of
-// bridged BBSs.
+// client one telephone line of a shared world.
 #pragma once
 
 #include <cstddef>
@@ -12,12 +11,6 @@
 #include "netsim/world.h"
 
 namespace netsim {
-
-// A bridged BBS's host: a TCP connection, made on a thread of its own so
-// that the world goes on meanwhile (the stream is Connecting until then).
-// Its socket is its wake descriptor, so that a world that sleeps on
-// World::WakeFds spends no timer on a silent host.
-std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port);
 
 // A line of the world served beside the socket's clients (a pseudo-terminal):
 // polled in the same loop. It is not one of maxLines and has no connection

@@ -5,11 +5,11 @@
 // straight to it.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "netsim/world.h"
 #include "platform/line.h"
-#include "platform/sim/sim.h"
 
 namespace pc {
 
@@ -41,8 +41,11 @@ class NetsimLine final : public LineDevice {
 
 namespace sim {
 
-// Every port the program opens becomes a telephone line of world.
-inline LineFactory NetsimLineFactory(std::shared_ptr<netsim::World> world) {
+// Every port the program opens becomes a telephone line of world. The type is
+// sim::LineFactory's, named here so that "sim:" on Linux needs nothing of the
+// simulated platform.
+inline std::function<std::unique_ptr<pc::LineDevice>(int com)> NetsimLineFactory(
+    std::shared_ptr<netsim::World> world) {
   return [world](int) { return std::make_unique<pc::NetsimLine>(world); };
 }
 

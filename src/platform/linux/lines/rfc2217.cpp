@@ -11,6 +11,7 @@
 #include "codec/telnet.h"
 #include "platform/linux/lines/dtr_hold.h"
 #include "platform/linux/lines/internal.h"
+#include "platform/linux/lines/socket.h"
 
 namespace pc::lines {
 

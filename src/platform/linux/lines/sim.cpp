@@ -3,7 +3,7 @@
 #include <map>
 
 #include "platform/linux/lines/internal.h"
-#include "platform/linux/netsim_server.h"
+#include "platform/linux/lines/bridge_stream.h"
 #include "platform/sim/netsim_line.h"
 
 namespace pc {

@@ -17,7 +17,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/linux/lines/internal.h"
+#include "platform/linux/lines/socket.h"
 
 namespace pc::lines {
 

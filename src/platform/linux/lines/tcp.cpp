@@ -1,6 +1,7 @@
 // "tcp://host:port": a raw byte stream; carrier is the connection. The modem
 // lines, BREAK and the line format have no meaning on it.
 #include "platform/linux/lines/internal.h"
+#include "platform/linux/lines/socket.h"
 
 namespace pc::lines {
 

@@ -1,8 +1,9 @@
 // The TCP connections of bridged BBSs: the world's calls carried to hosts
 // outside it. The connection is made beside the world's loop, and the bytes
 // pass as they are: the bridge itself speaks Telnet to the host.
-#include "platform/linux/lines/internal.h"
-#include "platform/linux/netsim_server.h"
+#include "platform/linux/lines/bridge_stream.h"
+
+#include "platform/linux/lines/socket.h"
 
 namespace netsim {
 
