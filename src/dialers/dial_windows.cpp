@@ -55,7 +55,11 @@ void ShowStatistics(int statsId, std::initializer_list<std::string_view> values)
 
 void OpenNotice() { screen::OpenWindow(10, 14, 5, 52, InteriorAttr(), BorderAttr(), 7, kNoticeId); }
 
+// What the line echoed into the notice may have left the cursor inside a
+// row: the lines start on a row of their own, so that the three rows show
+// them whole.
 void WriteLines(std::initializer_list<const char*> lines) {
+  if (screen::TextWhereX() != 1) screen::TextWriteLn();
   for (const char* line : lines) screen::TextWriteLn(line);
 }
 

@@ -28,8 +28,8 @@ void CloseDialWindows();
 // keeping its attributes, and makes the display current again.
 void ShowStatistics(int statsId, std::initializer_list<std::string_view> values);
 
-// The 5-by-52 notice window, lines written into it, and its end, after a
-// key when waitForKey.
+// The 5-by-52 notice window, lines written into it (from the start of a
+// row), and its end, after a key when waitForKey.
 void OpenNotice();
 void WriteLines(std::initializer_list<const char*> lines);
 void CloseNotice(bool waitForKey);

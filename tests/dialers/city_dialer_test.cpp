@@ -319,5 +319,24 @@ TEST_F(DialTest, ADisconnectThatFailsStopsTheCityDialerAfterAKey) {
   EXPECT_THAT(SentText(), Not(HasSubstr("C D/")));
 }
 
+// Telenet's answer leaves the cursor in the middle of the notice's row: the
+// notice starts on a row of its own, so that both its lines are there, whole,
+// when the key is awaited (the three rows would otherwise keep only the end
+// of the first).
+TEST_F(DialTest, AFailedDisconnectsNoticeStartsOnARowOfItsOwn) {
+  UseScript({{"D\r", "\r\nNOT CONNECTED", 2}});
+  OpenLine();
+  directory::DirList list;
+  Fill(list, {Entry("CAPAL", "Palo Alto")});
+  pc_.Pause(30'000);
+  pc_.Check([this] {
+    EXPECT_EQ(pc_.Row(11).substr(14, 50), forms::PadTo("Could not disconnect from current connection...", 50));
+    EXPECT_EQ(pc_.Row(12).substr(14, 50), forms::PadTo("Press any key", 50));
+    EXPECT_EQ(pc_.Row(13).substr(14, 50), std::string(50, ' '));
+  });
+  pc_.Key('x');
+  EXPECT_EQ(CityDialer(list, 0), "");
+}
+
 }  // namespace
 }  // namespace dialers::testing

@@ -63,6 +63,27 @@ TEST_P(TextOut, WrapsAtTheRightEdgeAndScrollsAtTheBottom) {
   EXPECT_EQ(TextWhereY(), 4);
 }
 
+// Text that starts in the middle of the last row and runs past the right
+// edge: the row is filled to the edge, the window scrolls, and the rest,
+// down to its last character, is on the new last row.
+TEST_P(TextOut, TextPastTheRightEdgeOfTheLastRowScrollsAndLosesNothing) {
+  TextGotoXY(1, 4);
+  TextWrite("NOT CONNECTED");
+  TextWrite("Could not disconnect.");
+  EXPECT_EQ(Interior(3), "NOT CONNECTEDCould");
+  EXPECT_EQ(Interior(4), " not disconnect.  ");
+  EXPECT_EQ(TextWhereX(), 17);
+  EXPECT_EQ(TextWhereY(), 4);
+  TextWriteLn("Press any key");
+  EXPECT_EQ(Interior(1), "NOT CONNECTEDCould");
+  EXPECT_EQ(Interior(2), " not disconnect.Pr");
+  EXPECT_EQ(Interior(3), "ess any key       ");
+  EXPECT_EQ(Interior(4), std::string(18, ' '));
+  EXPECT_EQ(sim().Char(9, 29), 0xB3);  // the frame stays
+  EXPECT_EQ(TextWhereX(), 1);
+  EXPECT_EQ(TextWhereY(), 4);
+}
+
 TEST_P(TextOut, ControlCharactersActAsOnTheConsole) {
   TextWrite("abcd\b\bX");  // BS moves back without erasing
   EXPECT_EQ(Interior(1).substr(0, 4), "abXd");
