@@ -59,7 +59,7 @@ TimeStamp ReadTimeStamp() {
   const uint8_t high = pc::In(kPitData);
   TimeStamp stamp;
   stamp.Count = uint16_t(low | (high << 8));
-  stamp.Ticks = pc::PeekW(0x0040, 0x006C);
+  stamp.Ticks = pc::PeekW(pc::bda::kSegment, pc::bda::kTickCount);
   pc::EnableInterrupts();
   return stamp;
 }

@@ -8,8 +8,6 @@ namespace pc {
 
 namespace {
 
-constexpr uint16_t kBda = 0x0040;
-
 // Divisors for the eight speeds of the INT 14h initialisation byte.
 constexpr uint16_t kBiosDivisors[8] = {1047, 768, 384, 192, 96, 48, 24, 12};
 
@@ -36,23 +34,23 @@ void Machine::Intr(uint8_t number, Regs& r) {
 // area is reached directly: these calls come once or more per character shown.
 void Machine::Video(Regs& r) {
   SafePoint(false);
-  const uint8_t page = Bda(0x62);
+  const uint8_t page = Bda(bda::kActivePage);
   switch (r.ah()) {
     case 0x01:  // set cursor type
-      SetBdaWord(0x60, r.cx);
+      SetBdaWord(bda::kCursorShape, r.cx);
       break;
     case 0x02:  // set cursor position
       if (r.bh() < 8) {
-        Bda(0x50 + 2 * r.bh()) = r.dl();
-        Bda(0x51 + 2 * r.bh()) = r.dh();
+        Bda(bda::CursorColumn(r.bh())) = r.dl();
+        Bda(bda::CursorRow(r.bh())) = r.dh();
       }
       break;
     case 0x03:  // get cursor position and type
       if (r.bh() < 8) {
-        r.set_dl(Bda(0x50 + 2 * r.bh()));
-        r.set_dh(Bda(0x51 + 2 * r.bh()));
+        r.set_dl(Bda(bda::CursorColumn(r.bh())));
+        r.set_dh(Bda(bda::CursorRow(r.bh())));
       }
-      r.cx = BdaWord(0x60);
+      r.cx = BdaWord(bda::kCursorShape);
       break;
     case 0x06:  // scroll the window CH,CL..DH,DL of the displayed page up AL lines
       ScrollUp(r);
@@ -62,8 +60,8 @@ void Machine::Video(Regs& r) {
       break;
     case 0x05:  // select active display page
       if (r.al() < 8) {
-        Bda(0x62) = r.al();
-        SetBdaWord(0x4E, uint16_t(r.al() * BdaWord(0x4C)));
+        Bda(bda::kActivePage) = r.al();
+        SetBdaWord(bda::kPageOffset, uint16_t(r.al() * BdaWord(bda::kPageSize)));
       }
       break;
     case 0x0F:  // get video mode
@@ -93,13 +91,13 @@ void Machine::Video(Regs& r) {
 // Offset in memory of cell (row, col), 0-based, of a video page.
 uint32_t Machine::CellOffset(uint8_t page, int row, int col) const {
   const uint16_t base = VideoMode() == 7 ? 0xB000 : 0xB800;
-  const uint32_t pageSize = BdaWord(0x4C);
+  const uint32_t pageSize = BdaWord(bda::kPageSize);
   return Linear(base, 0) + page * pageSize + uint32_t(row * Cols() + col) * 2;
 }
 
 void Machine::WriteCells(const Regs& r) {
   if (r.bh() > 7) return;
-  const uint8_t col = Bda(0x50 + 2 * r.bh()), row = Bda(0x51 + 2 * r.bh());
+  const uint8_t col = Bda(bda::CursorColumn(r.bh())), row = Bda(bda::CursorRow(r.bh()));
   const uint32_t end = CellOffset(r.bh(), Rows(), 0);
   uint32_t at = CellOffset(r.bh(), row, col);
   for (uint16_t n = 0; n < r.cx && at < end; ++n, at += 2) {
@@ -116,7 +114,7 @@ void Machine::ScrollUp(const Regs& r) {
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   const int lines = (r.al() == 0 || r.al() > height) ? height : r.al();
-  const uint8_t page = Bda(0x62);
+  const uint8_t page = Bda(bda::kActivePage);
   for (int row = top; row <= bottom; ++row) {
     uint8_t* dst = &memory_[CellOffset(page, row, left)];
     if (row + lines <= bottom) {
@@ -157,8 +155,8 @@ void Machine::Clock(Regs& r) {
   if (r.ah() != 0x00) return;
   r.cx = ticks_ >> 16;
   r.dx = ticks_ & 0xFFFF;
-  r.set_al(Bda(0x70));
-  Bda(0x70) = 0;
+  r.set_al(Bda(bda::kMidnightFlag));
+  Bda(bda::kMidnightFlag) = 0;
 }
 
 // The time of day is a poll of the clock; every other call is a plain safe
@@ -213,7 +211,7 @@ void Machine::Dos(Regs& r) {
 void Machine::SerialBios(Regs& r) {
   SafePoint(false);
   if (r.dx > 3) return;
-  const uint16_t base = PeekW(kBda, 2 * r.dx);
+  const uint16_t base = BdaWord(bda::ComPort(r.dx + 1));
   if (base == 0) { r.ax = 0x8000; return; }
   if (r.ah() == 0x00) {
     const uint16_t divisor = kBiosDivisors[r.al() >> 5];

@@ -7,7 +7,6 @@ namespace pc {
 
 namespace {
 
-constexpr uint16_t kBda = 0x0040;
 constexpr uint16_t kHandlerSegment = 0xF100;  // where registered handlers "live"
 constexpr uint32_t kBiosIret = 0xF000FF53;    // the BIOS's dummy handler
 constexpr uint16_t kArenaFirst = 0x1000, kArenaEnd = 0xA000;
@@ -45,22 +44,20 @@ Machine::~Machine() {
 }
 
 void Machine::InitBiosDataArea() {
-  uint8_t* m = memory_.get();
-  auto w = [m](uint32_t at, uint16_t v) { m[at] = v & 0xFF; m[at + 1] = v >> 8; };
-  const uint32_t bda = Linear(kBda, 0);
-  w(bda + 0x00, 0x3F8);  // COM1
-  w(bda + 0x02, 0x2F8);  // COM2; COM3 and COM4 unlisted, as on most PCs
+  SetBdaWord(bda::ComPort(1), 0x3F8);
+  SetBdaWord(bda::ComPort(2), 0x2F8);  // COM3 and COM4 unlisted, as on most PCs
   const uint8_t mode = backend_.InitialVideoMode() == 7 ? 7 : 3;
-  m[bda + 0x49] = mode;
-  w(bda + 0x4A, 80);
-  w(bda + 0x4C, 4096);               // page size
-  w(bda + 0x4E, 0);                  // page offset
-  w(bda + 0x60, mode == 7 ? 0x0B0C : 0x0607);
-  m[bda + 0x62] = 0;
-  w(bda + 0x63, mode == 7 ? 0x3B4 : 0x3D4);
-  m[bda + 0x84] = 24;                // rows - 1
-  w(bda + 0x85, 16);                 // character height
-  m[bda + 0x87] = 0x60;
+  Bda(bda::kVideoMode) = mode;
+  SetBdaWord(bda::kColumns, 80);
+  SetBdaWord(bda::kPageSize, 4096);
+  SetBdaWord(bda::kPageOffset, 0);
+  SetBdaWord(bda::kCursorShape, mode == 7 ? 0x0B0C : 0x0607);
+  Bda(bda::kActivePage) = 0;
+  SetBdaWord(bda::kCrtcPort, mode == 7 ? 0x3B4 : 0x3D4);
+  Bda(bda::kRowsLessOne) = 24;
+  SetBdaWord(bda::kCharHeight, 16);
+  Bda(bda::kEgaInfo) = 0x60;
+  uint8_t* m = memory_.get();
   m[Linear(0xF000, 0xFFFE)] = 0xFC;  // an AT-class machine
   m[Linear(0xF000, 0xFF53)] = 0xCF;  // IRET
   // Blank screen: spaces in light grey on black.
@@ -95,11 +92,11 @@ void Machine::RefreshClock() {
     return;
   }
   const uint32_t day = DayNumber(now);
-  if (lastDayNumber_ != 0 && day != lastDayNumber_) Bda(0x70) = 1;
+  if (lastDayNumber_ != 0 && day != lastDayNumber_) Bda(bda::kMidnightFlag) = 1;
   lastDayNumber_ = day;
   ticks_ = ticks;
-  SetBdaWord(0x6C, ticks & 0xFFFF);
-  SetBdaWord(0x6E, uint16_t(ticks >> 16));
+  SetBdaWord(bda::kTickCount, ticks & 0xFFFF);
+  SetBdaWord(bda::kTickCount + 2, uint16_t(ticks >> 16));
   const uint64_t nextTick =
       uint64_t(((unsigned __int128)(ticks + 1) * kMicrosPerDay + kTicksPerDay - 1) / kTicksPerDay);
   tickDue_ = now_ + (nextTick - micros);
@@ -358,25 +355,15 @@ void Machine::FreeParagraphs(uint16_t segment) { blocks_.erase(segment); }
 
 // ---- Video state for the presenter ----------------------------------------------
 
-uint8_t Machine::VideoMode() const { return memory_[Linear(kBda, 0x49)]; }
-uint16_t Machine::Rows() const { return memory_[Linear(kBda, 0x84)] + 1; }
-uint16_t Machine::Cols() const {
-  return memory_[Linear(kBda, 0x4A)] | (memory_[Linear(kBda, 0x4B)] << 8);
-}
-uint16_t Machine::CursorShape() const {
-  return memory_[Linear(kBda, 0x60)] | (memory_[Linear(kBda, 0x61)] << 8);
-}
+uint8_t Machine::VideoMode() const { return Bda(bda::kVideoMode); }
+uint16_t Machine::Rows() const { return Bda(bda::kRowsLessOne) + 1; }
+uint16_t Machine::Cols() const { return BdaWord(bda::kColumns); }
+uint16_t Machine::CursorShape() const { return BdaWord(bda::kCursorShape); }
 uint16_t Machine::ActivePageSegment() const {
   const uint16_t base = VideoMode() == 7 ? 0xB000 : 0xB800;
-  const uint8_t page = memory_[Linear(kBda, 0x62)];
-  const uint16_t pageSize = memory_[Linear(kBda, 0x4C)] | (memory_[Linear(kBda, 0x4D)] << 8);
-  return uint16_t(base + page * (pageSize / 16));
+  return uint16_t(base + Bda(bda::kActivePage) * (BdaWord(bda::kPageSize) / 16));
 }
-uint8_t Machine::CursorCol() const {
-  return memory_[Linear(kBda, 0x50 + 2 * memory_[Linear(kBda, 0x62)])];
-}
-uint8_t Machine::CursorRow() const {
-  return memory_[Linear(kBda, 0x51 + 2 * memory_[Linear(kBda, 0x62)])];
-}
+uint8_t Machine::CursorCol() const { return Bda(bda::CursorColumn(Bda(bda::kActivePage))); }
+uint8_t Machine::CursorRow() const { return Bda(bda::CursorRow(Bda(bda::kActivePage))); }
 
 }  // namespace pc

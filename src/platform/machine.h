@@ -121,8 +121,9 @@ class Machine {
   void DeliverInterrupts();
   void IdleIfPolling();
   void Sleep(uint64_t maxMicros, const std::vector<int>& fds);
-  uint8_t& Bda(uint16_t offset) { return memory_[0x400 + offset]; }
-  uint8_t Bda(uint16_t offset) const { return memory_[0x400 + offset]; }
+  // A byte or word of the BIOS data area (offsets: pc.h's bda names).
+  uint8_t& Bda(uint16_t offset) { return memory_[Linear(bda::kSegment, offset)]; }
+  uint8_t Bda(uint16_t offset) const { return memory_[Linear(bda::kSegment, offset)]; }
   uint16_t BdaWord(uint16_t offset) const { return uint16_t(Bda(offset) | (Bda(offset + 1) << 8)); }
   void SetBdaWord(uint16_t offset, uint16_t value) {
     Bda(offset) = uint8_t(value);

@@ -69,6 +69,34 @@ uint32_t PeekL(uint16_t segment, uint16_t offset);
 void PokeB(uint16_t segment, uint16_t offset, uint8_t value);
 void PokeW(uint16_t segment, uint16_t offset, uint16_t value);
 
+// The BIOS data area by name: the offsets in segment bda::kSegment that the
+// emulated BIOS keeps and the programs read (or set, as the serial port table
+// and the EGA byte).
+namespace bda {
+constexpr uint16_t kSegment = 0x0040;
+constexpr uint16_t kComPorts = 0x00;         // 4 words: I/O base of COM1..COM4, 0 for none
+constexpr uint16_t kVideoMode = 0x49;        // byte: the BIOS video mode
+constexpr uint16_t kColumns = 0x4A;          // word
+constexpr uint16_t kPageSize = 0x4C;         // word: bytes of one video page
+constexpr uint16_t kPageOffset = 0x4E;       // word: where the displayed page starts
+constexpr uint16_t kCursorPositions = 0x50;  // 8 pages of (column, row), 0-based
+constexpr uint16_t kCursorShape = 0x60;      // word: start scan line high, end low
+constexpr uint16_t kActivePage = 0x62;       // byte: the displayed page
+constexpr uint16_t kCrtcPort = 0x63;         // word: the CRT controller's index port
+constexpr uint16_t kTickCount = 0x6C;        // dword: timer ticks since midnight
+constexpr uint16_t kMidnightFlag = 0x70;     // byte: non-zero once midnight has passed
+constexpr uint16_t kRowsLessOne = 0x84;      // byte: rows - 1 (EGA and later)
+constexpr uint16_t kCharHeight = 0x85;       // word: scan lines of a character
+// Byte: bit 0 set turns the cursor emulation off, bit 3 set says the EGA is
+// not the active adapter.
+constexpr uint16_t kEgaInfo = 0x87;
+
+// The port table's word of COM port (1..4).
+constexpr uint16_t ComPort(int port) { return uint16_t(kComPorts + 2 * (port - 1)); }
+constexpr uint16_t CursorColumn(int page) { return uint16_t(kCursorPositions + 2 * page); }
+constexpr uint16_t CursorRow(int page) { return uint16_t(kCursorPositions + 2 * page + 1); }
+}  // namespace bda
+
 // DOS memory blocks in paragraphs (INT 21h 48h/49h). Returns the segment, or
 // 0 when there is not enough memory.
 uint16_t AllocParagraphs(uint16_t paragraphs);

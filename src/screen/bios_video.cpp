@@ -1,6 +1,7 @@
 #include "screen/bios_video.h"
 
 #include "platform/pc.h"
+#include "shell/flags.h"
 
 namespace screen::bios {
 
@@ -77,21 +78,13 @@ FarAddress GetTerminalTable() {
 
 namespace screen {
 
-namespace {
-
-constexpr uint16_t kBda = 0x0040;
-
-bool BiosModeIs7() { return pc::PeekB(kBda, 0x49) == 7; }
-
-}  // namespace
-
 void SetInsertCursor() {
-  if (BiosModeIs7()) bios::SetCursorShape(7, 12);
+  if (shell::BiosMonochrome()) bios::SetCursorShape(7, 12);
   else bios::SetCursorShape(2, 7);
 }
 
 void SetNormalCursor() {
-  if (BiosModeIs7()) bios::SetCursorShape(11, 12);
+  if (shell::BiosMonochrome()) bios::SetCursorShape(11, 12);
   else bios::SetCursorShape(6, 7);
 }
 

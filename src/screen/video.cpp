@@ -12,7 +12,8 @@ VideoState Video;
 
 namespace {
 
-constexpr uint16_t kBda = 0x0040;
+namespace bda = pc::bda;
+
 constexpr uint8_t kMonoMode = 7;
 constexpr uint8_t kMachinePcjr = 0xFD;
 constexpr uint8_t kMachineConvertible = 0xF9;
@@ -83,7 +84,7 @@ void ProbeEga() {
   uint8_t monochrome, memory;
   if (!bios::GetEgaInfo(monochrome, memory)) return;
   if (!Video.VgaPresent) {
-    if (pc::PeekB(kBda, 0x87) & 0x08) return;  // the EGA is not the active adapter
+    if (pc::PeekB(bda::kSegment, bda::kEgaInfo) & 0x08) return;  // the EGA is not the active adapter
     Video.AdapterType = kAdapterEga + monochrome;
   }
   Video.MaxPage = (memory == 0 && Video.VideoMode >= 2) ? 3 : 7;
@@ -96,24 +97,24 @@ void SetUpTarget() {
   Video.BufferSegment = Video.BaseSegment;
   Video.BufferOffset = 0;
   Video.WritePos = 0;
-  Video.Rows = Video.AdapterType < kAdapterEga ? 25 : pc::PeekB(kBda, 0x84) + 1;
+  Video.Rows = Video.AdapterType < kAdapterEga ? 25 : pc::PeekB(bda::kSegment, bda::kRowsLessOne) + 1;
   Video.Bytes = uint16_t(Video.Rows * Video.Cols * 2);
 }
 
 // Step 9: the cursor shapes; an EGA with more than 25 rows gets its
 // cursor-emulation bit set and an underline from the character height.
 void SetUpCursorShapes() {
-  uint16_t shape = pc::PeekW(kBda, 0x60);
+  uint16_t shape = GetCursorShape();
   if (Video.AdapterType == kAdapterMda && (shape & 0xFF) < 12) shape = 0x0B0C;
   Video.InitialCursorShape = shape;
   Video.NormalCursorShape = Video.VideoMode == kMonoMode ? 0x0B0C : 0x0607;
   if (Video.AdapterType != kAdapterEga && Video.AdapterType != kAdapterEga + 1) return;
-  const uint8_t info = pc::PeekB(kBda, 0x87);
+  const uint8_t info = pc::PeekB(bda::kSegment, bda::kEgaInfo);
   if (Video.Rows == 25) {
-    pc::PokeB(kBda, 0x87, info & ~0x01);
+    pc::PokeB(bda::kSegment, bda::kEgaInfo, info & ~0x01);
   } else {
-    pc::PokeB(kBda, 0x87, info | 0x01);
-    Video.NormalCursorShape = uint16_t((pc::PeekW(kBda, 0x85) - 2) * 256);
+    pc::PokeB(bda::kSegment, bda::kEgaInfo, info | 0x01);
+    Video.NormalCursorShape = uint16_t((pc::PeekW(bda::kSegment, bda::kCharHeight) - 2) * 256);
   }
 }
 
@@ -192,12 +193,13 @@ void SetDisplayPage(int page) {
 void SetWritePage(int page) {
   if (page < 0 || page > Video.MaxPage) return;
   Video.WritePage = uint8_t(page);
-  Video.BufferSegment = uint16_t(Video.BaseSegment + uint32_t(page) * pc::PeekW(kBda, 0x4C) / 16);
+  const uint32_t pageSize = pc::PeekW(bda::kSegment, bda::kPageSize);
+  Video.BufferSegment = uint16_t(Video.BaseSegment + uint32_t(page) * pageSize / 16);
 }
 
 void GotoRC(int row, int col) { bios::SetCursorPosition(row, col, Video.WritePage); }
 
-uint16_t GetCursorShape() { return pc::PeekW(kBda, 0x60); }
+uint16_t GetCursorShape() { return pc::PeekW(bda::kSegment, bda::kCursorShape); }
 
 void SetCursorShape(uint16_t shape) { bios::SetCursorShape(uint8_t(shape >> 8), uint8_t(shape)); }
 
@@ -205,8 +207,8 @@ void SetCursorHidden(uint16_t mode) {
   SetCursorShape(uint16_t((GetCursorShape() & ~0x6000) | (mode & 0x6000)));
 }
 
-uint8_t CursorRow() { return uint8_t(pc::PeekB(kBda, uint16_t(0x51 + 2 * Video.WritePage)) + 1); }
-uint8_t CursorCol() { return uint8_t(pc::PeekB(kBda, uint16_t(0x50 + 2 * Video.WritePage)) + 1); }
+uint8_t CursorRow() { return uint8_t(pc::PeekB(bda::kSegment, bda::CursorRow(Video.WritePage)) + 1); }
+uint8_t CursorCol() { return uint8_t(pc::PeekB(bda::kSegment, bda::CursorColumn(Video.WritePage)) + 1); }
 
 void CheckZenithBios() {
   if (!Video.SnowCheck) return;

@@ -113,7 +113,7 @@ void ActivateCurrent() {
   if (!(w.Flags & kWinOnScreen)) return;
   if (Video.WritePage == 0) SetTextWindow(w.InCol, w.InRow, w.InLastCol, w.InLastRow);
   Video.WritePos = w.Target.WritePos;
-  if (pc::PeekB(0x40, 0x62) == Video.WritePage) SetCursorShape(w.CursorShape);
+  if (pc::PeekB(pc::bda::kSegment, pc::bda::kActivePage) == Video.WritePage) SetCursorShape(w.CursorShape);
   GotoRC(w.InRow + w.CurRow - 1, w.InCol + w.CurCol - 1);
 }
 

@@ -317,11 +317,11 @@ void SetPortConfig(int port, int base, int irq, int vector) {
   e.base = base == -1 ? builtIn.base : uint16_t(base);
   e.irq = irq == -1 ? builtIn.irq : uint8_t(irq & 15);
   e.vector = vector == -1 ? builtIn.vector : uint8_t(vector);
-  pc::PokeW(0x40, uint16_t(2 * (port - 1)), e.base);
+  pc::PokeW(pc::bda::kSegment, pc::bda::ComPort(port), e.base);
 }
 
 bool PortKnownToBios(int port) {
-  return port >= 1 && port <= 3 && pc::PeekW(0x40, uint16_t(2 * (port - 1))) != 0;
+  return port >= 1 && port <= 3 && pc::PeekW(pc::bda::kSegment, pc::bda::ComPort(port)) != 0;
 }
 
 uint8_t SavedLcr() { return d.saved.lcr; }

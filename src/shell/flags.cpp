@@ -37,7 +37,7 @@ const std::array<Option, 7> kOptions = {{
 
 }  // namespace
 
-bool BiosMonochrome() { return pc::PeekB(0x0040, 0x49) == 7; }
+bool BiosMonochrome() { return pc::PeekB(pc::bda::kSegment, pc::bda::kVideoMode) == 7; }
 
 void SetFlagDefaults() {
   for (const Option& o : kOptions) *o.flag = false;
