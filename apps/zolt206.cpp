@@ -3,4 +3,8 @@
 #include "platform/linux/linux.h"
 #include "shell/program.h"
 
-int main(int argc, char** argv) { return pc::RunOnLinux(argc, argv, shell::Zolt206Main); }
+int main(int argc, char** argv) {
+  pc::LinuxOptions options;
+  options.logOption = true;  // --log FILE: what the line brings, kept in FILE
+  return pc::RunOnLinux(argc, argv, shell::Zolt206Main, options);
+}

@@ -22,6 +22,9 @@ struct LinuxOptions {
   LinuxProgram program = LinuxProgram::Screen;
   // nullptr: the program has no serial ports.
   LineOpener openLine = &OpenLineDevice;
+  // The program takes "--log FILE": what its lines bring is appended to
+  // FILE (the option is taken out of the arguments the program sees).
+  bool logOption = false;
 };
 
 // Builds the platform and the machine (with its UARTs), runs programMain and

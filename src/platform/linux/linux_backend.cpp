@@ -11,6 +11,7 @@
 
 #include "codec/visible.h"
 #include "platform/linux/exec.h"
+#include "platform/linux/host_line.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/unwind.h"
 #include "platform/machine.h"
@@ -194,7 +195,8 @@ std::unique_ptr<LineDevice> LinuxBackend::OpenLine(int com) {
   std::unique_ptr<LineDevice> device = setup_.openLine(portName, error);
   lineNames_[com - 1] = portName;
   lineErrors_[com - 1] = device ? "" : "COM" + std::to_string(com) + " (" + portName + "): " + error;
-  return device;
+  if (!device) return nullptr;
+  return std::make_unique<HostLine>(std::move(device), setup_.capture.get());
 }
 
 void LinuxBackend::LineLost(int com, const std::string& why) {
@@ -290,6 +292,9 @@ void LinuxBackend::Restore() {
   }
   if (!tooSmallEnd_.empty()) std::fprintf(stderr, "%s\n", tooSmallEnd_.c_str());
   tooSmallEnd_.clear();
+  if (setup_.capture && !setup_.capture->Stopped().empty())
+    std::fprintf(stderr, "%s\n", codec::Visible(setup_.capture->Stopped()).c_str());
+  setup_.capture.reset();
 }
 
 void LinuxBackend::Terminate(int exitCode) {

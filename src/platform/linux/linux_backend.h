@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/linux/capture.h"
 #include "platform/linux/linux.h"
 #include "platform/linux/presenter.h"
 #include "platform/linux/sound.h"
@@ -30,6 +31,7 @@ struct BackendSetup {
   FILE* in = stdin;
   FILE* console = stdout;          // where console text goes
   const char* terminalType = nullptr;  // nullptr: $TERM
+  std::shared_ptr<Capture> capture;    // --log: what the lines bring
 };
 
 // How often Idle slept and why it woke (a test's view of the idle loop).

@@ -62,6 +62,14 @@ host::BackendSetup SetupFor(int argc, char** argv, const LinuxOptions& options) 
   return s;
 }
 
+// --log FILE, taken out of the arguments the program reads.
+bool TakeCapture(host::BackendSetup& setup, std::string& error) {
+  std::unique_ptr<host::Capture> capture;
+  if (!host::TakeLogOption(setup.args, capture, error)) return false;
+  setup.capture = std::move(capture);
+  return true;
+}
+
 // A program that ends through exit() of its own still gives the terminal back.
 void RestoreAtExit() {
   if (g_backend) g_backend->Restore();
@@ -71,9 +79,13 @@ void RestoreAtExit() {
 
 int RunOnLinux(int argc, char** argv, void (*programMain)(), LinuxOptions options) {
   UseUtf8Locale();
-  const host::BackendSetup setup = SetupFor(argc, argv, options);
-  if (setup.screen) host::SaveTerminalModes(fileno(setup.out));
+  host::BackendSetup setup = SetupFor(argc, argv, options);
   std::string error;
+  if (options.logOption && !TakeCapture(setup, error)) {
+    std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "zolt206", codec::Visible(error).c_str());
+    return 1;
+  }
+  if (setup.screen) host::SaveTerminalModes(fileno(setup.out));
   auto backend = host::LinuxBackend::Create(setup, error);
   if (!backend) {
     const std::string program = codec::Visible(argc > 0 ? argv[0] : "zolt206");
