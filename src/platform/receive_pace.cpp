@@ -45,12 +45,15 @@ uint64_t ReceivePace::NextLook(uint64_t nowMicros, bool registerFree) const {
   return registerFree ? nextMicros_ : UINT64_MAX;
 }
 
+// The line's own next event (a byte of the simulated world, a device's
+// timer) wakes the machine whatever is held, but no sooner than the batch's
+// end.
 uint64_t ReceivePace::WakeAt(uint64_t nowMicros, bool registerFree, uint64_t lineEventMicros) const {
-  if (Holding()) {
-    if (!registerFree) return UINT64_MAX;  // the program's read brings the next look
-    return nextMicros_ > nowMicros ? std::max(nextMicros_, nowMicros + policy_.batchMicros) : nowMicros;
-  }
-  return LineWakes(nowMicros) ? lineEventMicros : batchEndMicros_;
+  const uint64_t event = lineEventMicros == UINT64_MAX ? UINT64_MAX : std::max(lineEventMicros, batchEndMicros_);
+  if (!Holding()) return LineWakes(nowMicros) ? event : batchEndMicros_;
+  if (!registerFree) return event;  // the program's read brings the next look
+  const uint64_t held = nextMicros_ > nowMicros ? std::max(nextMicros_, nowMicros + policy_.batchMicros) : nowMicros;
+  return std::min(held, event);
 }
 
 }  // namespace pc

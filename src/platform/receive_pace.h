@@ -59,7 +59,8 @@ class ReceivePace {
   bool LineWakes(uint64_t nowMicros) const { return !Holding() && nowMicros >= batchEndMicros_; }
   // When a sleeping machine wakes for the receive side: the next held byte
   // (a batch from now at the earliest), the end of the batch, or
-  // lineEventMicros, when the line says it has something new by itself.
+  // lineEventMicros, when the line has something new by itself (no sooner
+  // than the batch's end).
   uint64_t WakeAt(uint64_t nowMicros, bool registerFree, uint64_t lineEventMicros) const;
 
   size_t ReadMax() const { return readMax_; }

@@ -129,17 +129,25 @@ TEST(ReceivePace, ArrivalsAndReads) {
   }
 }
 
-// The line's own next event wakes a sleeper only while the line may wake it.
-TEST(ReceivePace, TheLinesEventCountsOnlyOutsideABatch) {
+// The line's own next event (the simulated world's next byte, a device's
+// timer such as a DTR raise) wakes a sleeper whatever is held, but no sooner
+// than the batch's end.
+TEST(ReceivePace, TheLinesEventWakesNoSoonerThanTheBatchsEnd) {
   auto state = std::make_shared<sim::TestLine::State>();
   sim::TestLine line(state);
   pc::ReceivePace pace(kLinux);
   pace.SetLine(pc::LineSettings{2400, 8, 'N', 1});
   EXPECT_EQ(pace.WakeAt(1'000'000, true, 1'020'000), 1'020'000u);
-  state->incoming.assign(1, 'x');
-  pace.Refill(1'000'000, line);
-  pace.Take(1'000'000);
+  state->incoming.assign(100, 'x');
+  pace.Refill(1'000'000, line);  // 72 bytes held, the batch runs to 1.15 s
+  EXPECT_EQ(pace.WakeAt(1'000'000, false, 1'020'000), 1'150'000u);  // the register is full
+  EXPECT_EQ(pace.WakeAt(1'000'000, false, 1'200'000), 1'200'000u);
+  EXPECT_EQ(pace.WakeAt(1'000'000, false, kNever), kNever);
+  for (; pace.Due(1'000'000); pace.Refill(1'000'000, line)) pace.Take(1'000'000);  // 73 taken, 27 held
   EXPECT_EQ(pace.WakeAt(1'000'000, true, 1'020'000), 1'150'000u);
+  EXPECT_EQ(pace.WakeAt(1'001'000, true, kNever), 1'151'000u);
+  while (pace.Holding()) pace.Take(2'000'000);
+  EXPECT_EQ(pace.WakeAt(1'100'000, true, 1'120'000), 1'150'000u);  // nothing held
   EXPECT_EQ(pace.WakeAt(1'150'000, true, 1'170'000), 1'170'000u);
 }
 
