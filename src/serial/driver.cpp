@@ -70,14 +70,15 @@ struct Driver {
   uint8_t lineStatus = 0;
 };
 
-Driver d;
+// The state of the driver and of the one port it drives.
+Driver g_driver;
 
-uint16_t Reg(uint16_t offset) { return uint16_t(d.hw.base + offset); }
-uint16_t PicMaskPort() { return d.hw.irq < 8 ? 0x21 : 0xA1; }
-uint8_t PicBit() { return uint8_t(1u << (d.hw.irq & 7)); }
+uint16_t Reg(uint16_t offset) { return uint16_t(g_driver.hw.base + offset); }
+uint16_t PicMaskPort() { return g_driver.hw.irq < 8 ? 0x21 : 0xA1; }
+uint8_t PicBit() { return uint8_t(1u << (g_driver.hw.irq & 7)); }
 
 void SendEoi() {
-  if (d.hw.irq >= 8) pc::Out(0xA0, kEoi);
+  if (g_driver.hw.irq >= 8) pc::Out(0xA0, kEoi);
   pc::Out(0x20, kEoi);
 }
 
@@ -93,20 +94,21 @@ int Next(int index, int last) { return index >= last ? 0 : index + 1; }
 void Received() {
   TxInterruptOn();
   const uint8_t c = pc::In(Reg(kRbr));
-  ++d.rxSeen;
-  if (c == kXoff) { d.transmitHeld = true; return; }
-  if (c == kXon) { d.transmitHeld = false; TxInterruptOn(); return; }
-  if (d.lineStatus & kOverrun) return;
-  const int next = Next(d.rxWrite, d.rxLast);
-  if (next == d.rxRead) { d.lineStatus |= kOverrun; return; }
-  d.rx[d.rxWrite] = c;
-  d.rxWrite = next;
-  ++d.rxCount;
-  if (d.rxCount >= d.stopLevel && (!d.xoffSent || d.rxCount == d.secondStopLevel)) {
-    d.xoffPending = true;
-    d.xonPending = false;
+  ++g_driver.rxSeen;
+  if (c == kXoff) { g_driver.transmitHeld = true; return; }
+  if (c == kXon) { g_driver.transmitHeld = false; TxInterruptOn(); return; }
+  if (g_driver.lineStatus & kOverrun) return;
+  const int next = Next(g_driver.rxWrite, g_driver.rxLast);
+  if (next == g_driver.rxRead) { g_driver.lineStatus |= kOverrun; return; }
+  g_driver.rx[g_driver.rxWrite] = c;
+  g_driver.rxWrite = next;
+  ++g_driver.rxCount;
+  const bool full = g_driver.rxCount >= g_driver.stopLevel;
+  if (full && (!g_driver.xoffSent || g_driver.rxCount == g_driver.secondStopLevel)) {
+    g_driver.xoffPending = true;
+    g_driver.xonPending = false;
     TxInterruptOn();
-    d.receiveOpen = false;
+    g_driver.receiveOpen = false;
   }
 }
 
@@ -114,18 +116,18 @@ void Received() {
 // the far end holds us: an XON queued behind held bytes would leave both ends
 // waiting for each other for good.
 void TransmitterEmpty() {
-  if (d.xoffPending) {
+  if (g_driver.xoffPending) {
     pc::Out(Reg(kThr), kXoff);
-    d.xoffPending = false;
-    d.xoffSent = true;
-  } else if (d.xonPending) {
+    g_driver.xoffPending = false;
+    g_driver.xoffSent = true;
+  } else if (g_driver.xonPending) {
     pc::Out(Reg(kThr), kXon);
-    d.xonPending = false;
-  } else if (d.txRead == d.txWrite || d.transmitHeld) {
+    g_driver.xonPending = false;
+  } else if (g_driver.txRead == g_driver.txWrite || g_driver.transmitHeld) {
     TxInterruptOff();
   } else {
-    pc::Out(Reg(kThr), d.tx[d.txRead]);
-    d.txRead = Next(d.txRead, d.txLast);
+    pc::Out(Reg(kThr), g_driver.tx[g_driver.txRead]);
+    g_driver.txRead = Next(g_driver.txRead, g_driver.txLast);
   }
 }
 
@@ -137,7 +139,7 @@ void SerialInterrupt() {
     switch (iir & 6) {
       case 4: Received(); break;
       case 2: TransmitterEmpty(); break;
-      case 6: d.lineStatus = pc::In(Reg(kLsr)) & kLineErrors; break;
+      case 6: g_driver.lineStatus = pc::In(Reg(kLsr)) & kLineErrors; break;
       default: pc::In(Reg(kMsr)); TxInterruptOn(); break;
     }
   }
@@ -158,7 +160,7 @@ uint8_t InitByte(uint32_t speed, char parity, int dataBits, int stopBits) {
 
 void ProgramLine(int port, uint32_t speed, char parity, int dataBits, int stopBits) {
   speed = std::clamp(speed, kMinSpeed, kMaxSpeed);
-  d.speed = uint16_t(speed);
+  g_driver.speed = uint16_t(speed);
   const uint8_t init = InitByte(speed, parity, dataBits, stopBits);
   // No interrupt until the line is set: the BIOS and the divisor writes
   // switch the divisor latch in, and a handler running then would read the
@@ -177,7 +179,7 @@ void ProgramLine(int port, uint32_t speed, char parity, int dataBits, int stopBi
   const char p = codec::UpperCase(parity);
   if (p == 'M' || p == 'S')
     pc::Out(Reg(kLcr), uint8_t(((stopBits - 1) << 2) | (init & 3) | (p == 'M' ? 0x28 : 0x38)));
-  d.receiveOpen = true;
+  g_driver.receiveOpen = true;
   pc::Out(Reg(kLcr), pc::In(Reg(kLcr)) & ~kDlab);
   pc::In(Reg(kLsr));
   pc::Out(PicMaskPort(), pc::In(PicMaskPort()) & ~PicBit());
@@ -190,68 +192,68 @@ void ProgramLine(int port, uint32_t speed, char parity, int dataBits, int stopBi
 }  // namespace
 
 void SerialInit(int rxSize, int txSize, int stopLevel, int secondStopLevel, int resumeLevel) {
-  d = Driver{};  // also copies the built-in port table into the working table
-  d.rxLast = rxSize > 0 ? rxSize - 1 : 4095;
-  d.txLast = txSize > 0 ? txSize - 1 : 1131;
-  d.resumeLevel = resumeLevel > 0 ? resumeLevel : d.rxLast / 4;
-  d.stopLevel = stopLevel > 0 ? stopLevel : (d.rxLast / 4) * 3;
-  d.secondStopLevel = secondStopLevel > 0 ? secondStopLevel : (d.rxLast / 10) * 9;
-  d.rx.assign(size_t(d.rxLast) + 1, 0);
-  d.tx.assign(size_t(d.txLast) + 1, 0);
+  g_driver = Driver{};  // also copies the built-in port table into the working table
+  g_driver.rxLast = rxSize > 0 ? rxSize - 1 : 4095;
+  g_driver.txLast = txSize > 0 ? txSize - 1 : 1131;
+  g_driver.resumeLevel = resumeLevel > 0 ? resumeLevel : g_driver.rxLast / 4;
+  g_driver.stopLevel = stopLevel > 0 ? stopLevel : (g_driver.rxLast / 4) * 3;
+  g_driver.secondStopLevel = secondStopLevel > 0 ? secondStopLevel : (g_driver.rxLast / 10) * 9;
+  g_driver.rx.assign(size_t(g_driver.rxLast) + 1, 0);
+  g_driver.tx.assign(size_t(g_driver.txLast) + 1, 0);
 }
 
 bool OpenPort(int port, uint32_t speed, char parity, int dataBits, int stopBits) {
-  if (d.open) ClosePort(false);
-  d.port = std::clamp(port, 1, 4);
-  d.hw = d.table[d.port - 1];
+  if (g_driver.open) ClosePort(false);
+  g_driver.port = std::clamp(port, 1, 4);
+  g_driver.hw = g_driver.table[g_driver.port - 1];
   if (pc::In(Reg(kIir)) & 0xF8) return false;
-  d.saved.picMask = pc::In(PicMaskPort());
-  pc::Out(PicMaskPort(), d.saved.picMask | PicBit());
-  d.saved.lcr = pc::In(Reg(kLcr));
-  d.saved.mcr = pc::In(Reg(kMcr));
-  d.saved.ier = pc::In(Reg(kIer));
+  g_driver.saved.picMask = pc::In(PicMaskPort());
+  pc::Out(PicMaskPort(), g_driver.saved.picMask | PicBit());
+  g_driver.saved.lcr = pc::In(Reg(kLcr));
+  g_driver.saved.mcr = pc::In(Reg(kMcr));
+  g_driver.saved.ier = pc::In(Reg(kIer));
   pc::Out(Reg(kLcr), kDlab);
-  d.saved.dll = pc::In(Reg(kDll));
-  d.saved.dlm = pc::In(Reg(kDlm));
-  d.saved.vector = pc::GetIntVec(d.hw.vector);
-  pc::SetIntVec(d.hw.vector, pc::HandlerAddress(SerialInterrupt));
-  ProgramLine(d.port, speed, parity, dataBits, stopBits);
-  d.open = true;
+  g_driver.saved.dll = pc::In(Reg(kDll));
+  g_driver.saved.dlm = pc::In(Reg(kDlm));
+  g_driver.saved.vector = pc::GetIntVec(g_driver.hw.vector);
+  pc::SetIntVec(g_driver.hw.vector, pc::HandlerAddress(SerialInterrupt));
+  ProgramLine(g_driver.port, speed, parity, dataBits, stopBits);
+  g_driver.open = true;
   return true;
 }
 
 void ClosePort(bool dropDtr) {
-  if (!d.open) return;
+  if (!g_driver.open) return;
   pc::DisableInterrupts();
-  pc::Out(PicMaskPort(), d.saved.picMask);
+  pc::Out(PicMaskPort(), g_driver.saved.picMask);
   pc::Out(Reg(kLcr), kDlab);
-  pc::Out(Reg(kDll), d.saved.dll);
-  pc::Out(Reg(kDlm), d.saved.dlm);
-  pc::Out(Reg(kLcr), d.saved.lcr & ~kDlab);
-  pc::Out(Reg(kIer), d.saved.ier);
-  pc::Out(Reg(kLcr), d.saved.lcr);
-  pc::Out(Reg(kMcr), dropDtr ? (d.saved.mcr & ~kMcrDtr) : (d.saved.mcr | kMcrDtr));
-  pc::SetIntVec(d.hw.vector, d.saved.vector);
+  pc::Out(Reg(kDll), g_driver.saved.dll);
+  pc::Out(Reg(kDlm), g_driver.saved.dlm);
+  pc::Out(Reg(kLcr), g_driver.saved.lcr & ~kDlab);
+  pc::Out(Reg(kIer), g_driver.saved.ier);
+  pc::Out(Reg(kLcr), g_driver.saved.lcr);
+  pc::Out(Reg(kMcr), dropDtr ? (g_driver.saved.mcr & ~kMcrDtr) : (g_driver.saved.mcr | kMcrDtr));
+  pc::SetIntVec(g_driver.hw.vector, g_driver.saved.vector);
   pc::EnableInterrupts();
-  d.open = false;
-  d.xoffSent = false;
-  d.xonPending = false;
-  d.receiveOpen = false;
+  g_driver.open = false;
+  g_driver.xoffSent = false;
+  g_driver.xonPending = false;
+  g_driver.receiveOpen = false;
 }
 
-bool PortIsOpen() { return d.open; }
+bool PortIsOpen() { return g_driver.open; }
 
 void SetLineParams(int port, uint32_t speed, char parity, int dataBits, int stopBits) {
-  if (d.open) ProgramLine(port, speed, parity, dataBits, stopBits);
+  if (g_driver.open) ProgramLine(port, speed, parity, dataBits, stopBits);
 }
 
 void SendChar(uint8_t c) {
-  if (!d.open || d.tx.empty()) return;
-  const int next = Next(d.txWrite, d.txLast);
-  for (int tries = 0; next == d.txRead && tries < kTransmitTries; ++tries) pc::Delay(1);
-  if (next != d.txRead) {
-    d.tx[d.txWrite] = c;
-    d.txWrite = next;
+  if (!g_driver.open || g_driver.tx.empty()) return;
+  const int next = Next(g_driver.txWrite, g_driver.txLast);
+  for (int tries = 0; next == g_driver.txRead && tries < kTransmitTries; ++tries) pc::Delay(1);
+  if (next != g_driver.txRead) {
+    g_driver.tx[g_driver.txWrite] = c;
+    g_driver.txWrite = next;
   }
   TxInterruptOn();
 }
@@ -261,35 +263,35 @@ void SendString(std::string_view s) {
 }
 
 bool ReceiveChar(uint8_t& c) {
-  d.lineStatus &= ~kOverrun;
-  if (d.rxRead == d.rxWrite) {
+  g_driver.lineStatus &= ~kOverrun;
+  if (g_driver.rxRead == g_driver.rxWrite) {
     c = 0;
     return false;
   }
-  c = d.rx[d.rxRead];
-  d.rxRead = Next(d.rxRead, d.rxLast);
+  c = g_driver.rx[g_driver.rxRead];
+  g_driver.rxRead = Next(g_driver.rxRead, g_driver.rxLast);
   pc::DisableInterrupts();
-  --d.rxCount;
+  --g_driver.rxCount;
   pc::EnableInterrupts();
-  if (!d.receiveOpen && d.rxCount <= d.resumeLevel) {
-    if (d.xoffSent) {
-      d.xonPending = true;
-      d.xoffSent = false;
+  if (!g_driver.receiveOpen && g_driver.rxCount <= g_driver.resumeLevel) {
+    if (g_driver.xoffSent) {
+      g_driver.xonPending = true;
+      g_driver.xoffSent = false;
       TxInterruptOn();
     }
-    d.receiveOpen = true;
+    g_driver.receiveOpen = true;
   }
   return true;
 }
 
-bool CharWaiting() { return d.rxRead != d.rxWrite; }
+bool CharWaiting() { return g_driver.rxRead != g_driver.rxWrite; }
 
-int ReceivedCount() { return d.rxCount; }
+int ReceivedCount() { return g_driver.rxCount; }
 
-bool CarrierPresent() { return d.open && (pc::In(Reg(kMsr)) & kMsrCarrier); }
+bool CarrierPresent() { return g_driver.open && (pc::In(Reg(kMsr)) & kMsrCarrier); }
 
 void SendBreak() {
-  if (!d.open) return;
+  if (!g_driver.open) return;
   const uint8_t lcr = pc::In(Reg(kLcr));
   pc::Out(Reg(kLcr), (lcr & ~kDlab) | kBreakBit);
   pc::Delay(uint16_t(BreakLength * 10));
@@ -297,15 +299,15 @@ void SendBreak() {
 }
 
 void PurgeInput() {
-  uint32_t wait = d.speed ? 10000u / d.speed : 0;
+  uint32_t wait = g_driver.speed ? 10000u / g_driver.speed : 0;
   if (wait == 0) wait = 3;
   uint8_t c;
   // Quiet means no byte at all: flow control swallowed by the handler is
   // traffic too.
   for (;;) {
-    const uint32_t seen = d.rxSeen;
+    const uint32_t seen = g_driver.rxSeen;
     pc::Delay(uint16_t(wait));
-    if (!ReceiveChar(c) && d.rxSeen == seen) break;
+    if (!ReceiveChar(c) && g_driver.rxSeen == seen) break;
     while (ReceiveChar(c)) {}
   }
 }
@@ -313,7 +315,7 @@ void PurgeInput() {
 void SetPortConfig(int port, int base, int irq, int vector) {
   if (port < 1 || port > 4) return;
   const PortEntry& builtIn = kPortTable[port - 1];
-  PortEntry& e = d.table[port - 1];
+  PortEntry& e = g_driver.table[port - 1];
   e.base = base == -1 ? builtIn.base : uint16_t(base);
   e.irq = irq == -1 ? builtIn.irq : uint8_t(irq & 15);
   e.vector = vector == -1 ? builtIn.vector : uint8_t(vector);
@@ -324,7 +326,7 @@ bool PortKnownToBios(int port) {
   return port >= 1 && port <= 3 && pc::PeekW(pc::bda::kSegment, pc::bda::ComPort(port)) != 0;
 }
 
-uint8_t SavedLcr() { return d.saved.lcr; }
-uint8_t SavedDll() { return d.saved.dll; }
+uint8_t SavedLcr() { return g_driver.saved.lcr; }
+uint8_t SavedDll() { return g_driver.saved.dll; }
 
 }  // namespace serial
