@@ -289,13 +289,7 @@ void Machine::Out(uint16_t port, uint8_t value) {
     case 0x21: imrMaster_ = value; break;
     case 0xA1: imrSlave_ = value; break;
     case 0x43:
-      if ((value & 0xC0) == 0 && (value & 0x30) == 0) {  // latch channel 0
-        RefreshClock();
-        clockRead_ = true;
-        pitLatch_ = PitCount();
-        pitLatched_ = true;
-        pitHighNext_ = false;
-      }
+      if ((value & 0xC0) == 0 && (value & 0x30) == 0) LatchPit();  // latch channel 0
       break;
     case 0x40: break;  // reload value: the counter always divides by 65536
     default: {
@@ -322,15 +316,19 @@ uint16_t Machine::PitCount() const {
   return uint16_t(65536 - (tickFractionMicros_ * 1193182 / 1000000) % 65536);
 }
 
-// A latched value is read low byte first, then high byte.
+// Channel 0's count as of now, held for the next two reads.
+void Machine::LatchPit() {
+  RefreshClock();
+  clockRead_ = true;
+  pitLatch_ = PitCount();
+  pitLatched_ = true;
+  pitHighNext_ = false;
+}
+
+// A latched value is read low byte first, then high byte; a read without a
+// latch latches first.
 uint8_t Machine::PitRead() {
-  if (!pitLatched_) {
-    RefreshClock();
-    clockRead_ = true;
-    pitLatch_ = PitCount();
-    pitLatched_ = true;
-    pitHighNext_ = false;
-  }
+  if (!pitLatched_) LatchPit();
   const uint8_t byte = pitHighNext_ ? pitLatch_ >> 8 : pitLatch_ & 0xFF;
   if (pitHighNext_) pitLatched_ = false;
   pitHighNext_ = !pitHighNext_;

@@ -139,6 +139,7 @@ class Machine {
   void SerialBios(Regs& r);
   void EndOfInterrupt(int firstLine);
   uint16_t PitCount() const;
+  void LatchPit();
   uint8_t PitRead();
 
   Backend& backend_;

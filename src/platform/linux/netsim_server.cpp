@@ -51,17 +51,10 @@ int Listen(const std::string& address, std::string& bound, std::string& error) {
     error = "not a HOST:PORT address: " + address;
     return -1;
   }
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  addrinfo* list = nullptr;
-  if (const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list); rc != 0) {
-    error = "cannot resolve " + host + ": " + ::gai_strerror(rc);
-    return -1;
-  }
+  const pc::lines::Addresses list = pc::lines::ResolveTcp(host, port, AI_PASSIVE | AI_NUMERICSERV, error);
+  if (!list) return -1;
   int fd = -1;
-  for (const addrinfo* ai = list; ai && fd < 0; ai = ai->ai_next) {
+  for (const addrinfo* ai = list.get(); ai && fd < 0; ai = ai->ai_next) {
     fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
     const int one = 1;
     if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -71,7 +64,6 @@ int Listen(const std::string& address, std::string& bound, std::string& error) {
       fd = -1;
     }
   }
-  ::freeaddrinfo(list);
   if (fd < 0) return -1;
   sockaddr_storage sa{};
   socklen_t len = sizeof sa;

@@ -31,6 +31,21 @@ bool SplitAddress(const std::string& address, std::string& host, std::string& po
          std::stoul(port) <= 65535;
 }
 
+void FreeAddresses::operator()(addrinfo* list) const { ::freeaddrinfo(list); }
+
+Addresses ResolveTcp(const std::string& host, const std::string& port, int flags, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = flags;
+  addrinfo* list = nullptr;
+  if (const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list); rc != 0) {
+    error = "cannot resolve " + host + ": " + ::gai_strerror(rc);
+    return nullptr;
+  }
+  return Addresses(list);
+}
+
 namespace {
 
 // A non-blocking connect that waits at most timeoutMs, and no longer than
@@ -57,18 +72,11 @@ int ConnectTo(const std::string& address, int timeoutMs, int cancelFd, std::stri
     error = "not a host:port address: " + address;
     return -1;
   }
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* list = nullptr;
-  if (const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list); rc != 0) {
-    error = "cannot resolve " + host + ": " + ::gai_strerror(rc);
-    return -1;
-  }
+  const Addresses list = ResolveTcp(host, port, 0, error);
+  if (!list) return -1;
   int fd = -1;
-  for (const addrinfo* ai = list; ai && fd < 0; ai = ai->ai_next) fd = ConnectOne(ai, timeoutMs, cancelFd);
+  for (const addrinfo* ai = list.get(); ai && fd < 0; ai = ai->ai_next) fd = ConnectOne(ai, timeoutMs, cancelFd);
   const int lastError = errno;
-  ::freeaddrinfo(list);
   if (fd < 0) {
     error = "cannot connect to " + address + ": " + std::strerror(lastError);
     return -1;

@@ -7,11 +7,22 @@
 #include <memory>
 #include <string>
 
+struct addrinfo;
+
 namespace pc::lines {
 
 // Splits "host:port" or "[v6 address]:port"; the port is a number from 0 to
 // 65535 (0: any free port, for a listener).
 bool SplitAddress(const std::string& address, std::string& host, std::string& port);
+
+// The addresses of a TCP host and port, as getaddrinfo gives them with flags
+// (AI_PASSIVE for a listener); empty, with the reason in error, when the name
+// does not resolve.
+struct FreeAddresses {
+  void operator()(addrinfo* list) const;
+};
+using Addresses = std::unique_ptr<addrinfo, FreeAddresses>;
+Addresses ResolveTcp(const std::string& host, const std::string& port, int flags, std::string& error);
 
 // A connected, non-blocking TCP socket.
 class Socket {
