@@ -4,8 +4,8 @@
 #include <map>
 #include <optional>
 
+#include "codec/cp437_text.h"
 #include "codec/visible.h"
-#include "netsim/text.h"
 
 namespace boards {
 
@@ -108,13 +108,13 @@ class Reader {
 std::string Reader::NameOf(int line, std::string_view name, const std::string& host) {
   if (name.empty()) name = host;
   std::string cp437;
-  if (!netsim::AnyTextToCp437(name, cp437))
+  if (!codec::AnyTextToCp437(name, cp437))
     Note(line, "the name " + Quote(name) + " has characters that code page 437 lacks; they are shown as \"?\"");
   if (cp437.size() > kNameCap) {
     cp437.resize(kNameCap);
     while (!cp437.empty() && cp437.back() == ' ') cp437.pop_back();
     Note(line, "the name " + Quote(name) + " is longer than 30 characters; cut to " +
-                   Quote(netsim::Cp437ToUtf8(cp437)));
+                   Quote(codec::Cp437ToUtf8(cp437)));
   }
   return cp437;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "codec/cp437_text.h"
 #include "codec/upper_case.h"
 #include "codec/visible.h"
 #include "directory/dirlist.h"
@@ -56,12 +57,12 @@ CityPlan PlanCity(std::vector<Board> boards, const std::string& code, const std:
     const Board& b = boards[i];
     const size_t directory = i / kBoardsPerDirectory;
     if (directory == size_t(kMaxDirectories)) {
-      note(b, "more boards than 99 directories of 150 hold; \"" + codec::Visible(netsim::Cp437ToUtf8(b.name)) +
+      note(b, "more boards than 99 directories of 150 hold; \"" + codec::Visible(codec::Cp437ToUtf8(b.name)) +
                   "\" and those after it by name are left out");
       break;
     }
     if (directory > 0 && i % kBoardsPerDirectory == 0)
-      note(b, "a directory holds 150 boards; \"" + codec::Visible(netsim::Cp437ToUtf8(b.name)) +
+      note(b, "a directory holds 150 boards; \"" + codec::Visible(codec::Cp437ToUtf8(b.name)) +
                   "\" and those after it by name go to " + directory::BbsDirectoryName("", code, int(directory + 1)));
     netsim::Bbs bbs;
     bbs.number = BoardNumber(i);

@@ -10,6 +10,7 @@
 
 #include "boards/board_list.h"
 #include "boards/city.h"
+#include "codec/cp437_text.h"
 #include "codec/upper_case.h"
 #include "codec/visible.h"
 #include "directory/dirfile.h"
@@ -114,7 +115,7 @@ bool Importer::CheckCity(std::string& why) {
   for (const netsim::City& c : world_.cities)
     if (netsim::SameText(c.code, code_))
       return why = code_ + " is a city of the built-in world already; name another with --city", false;
-  netsim::AnyTextToCp437(o_.name, name_);
+  codec::AnyTextToCp437(o_.name, name_);
   if (name_.empty() || name_.size() > directory::kNameCap || name_.front() == '*')
     return why = "--name " + codec::Visible(o_.name) + ": a city's name is 1 to 30 characters, not starting with \"*\"", false;
   std::error_code ec;
@@ -150,7 +151,7 @@ std::vector<Output> Importer::Outputs(const std::vector<Board>& boards) {
   placed_ = first - 1;
   world_.cities.push_back(std::move(plan.city));
   const std::string heading = "Written by pcpsim --import from " + codec::Visible(o_.list) + ": the built-in world\n" +
-                              "and the city " + code_ + " (\"" + codec::Visible(netsim::Cp437ToUtf8(name_)) +
+                              "and the city " + code_ + " (\"" + codec::Visible(codec::Cp437ToUtf8(name_)) +
                               "\") of " + std::to_string(placed_) + " telnet boards.";
   world_file_ = SpelledAs(folder_, code_ + ".toml");
   outputs.front() = {world_file_, netsim::ScenarioText(world_, heading), "the world: the built-in one and " + code_};
@@ -184,7 +185,7 @@ bool Importer::AddToCityList(std::vector<Output>& outputs, std::string& why) {
 
 void Importer::Summary(const std::vector<Output>& outputs) const {
   out_ << "pcpsim: " << placed_ << " telnet board" << (placed_ == 1 ? "" : "s") << " in the city " << code_ << " \""
-       << codec::Visible(netsim::Cp437ToUtf8(name_)) << "\":\n";
+       << codec::Visible(codec::Cp437ToUtf8(name_)) << "\":\n";
   size_t width = 0;
   for (const Output& o : outputs) width = std::max(width, Shown(o.name).size());
   for (const Output& o : outputs) {

@@ -9,6 +9,7 @@
 #include <toml++/toml.h>
 #include <unordered_set>
 
+#include "codec/cp437_text.h"
 #include "codec/upper_case.h"
 #include "netsim/scenario.h"
 #include "netsim/scenario_names.h"
@@ -75,7 +76,7 @@ class Reader {
     const toml::node* n = t.get(key);
     if (!n) return !required || Fail(t, "missing key \"" + std::string(key) + "\"");
     if (!n->is_string()) return Fail(*n, std::string(key) + " must be a text in quotes");
-    if (!Utf8ToCp437(*n->value<std::string>(), out))
+    if (!codec::Utf8ToCp437(*n->value<std::string>(), out))
       return Fail(*n, std::string(key) + " holds a character that code page 437 does not have");
     return true;
   }

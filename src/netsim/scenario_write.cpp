@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "codec/cp437_text.h"
 #include "netsim/scenario.h"
 #include "netsim/scenario_names.h"
-#include "netsim/text.h"
 
 namespace netsim {
 

@@ -56,6 +56,8 @@ class Backend {
   // The device of COM1..COM4 stopped working while it was open, for this
   // reason; told to the user when the program has ended.
   virtual void LineLost(int com, const std::string& why) { (void)com; (void)why; }
+  // Why COM1..COM4 has no line device, in CP437 (pc::LineOpenError).
+  virtual std::string LineOpenError(int com) = 0;
 
   // The folder that DOS's current directory maps to, and the one the root of
   // every drive maps to.

@@ -94,6 +94,8 @@ uint16_t ExecError() { return CurrentMachine().backend().ExecError(); }
 
 void ConsoleWrite(std::string_view text) { CurrentMachine().backend().ConsoleWrite(text); }
 
+std::string LineOpenError(int com) { return CurrentMachine().backend().LineOpenError(com); }
+
 void AddExitProc(ExitProc proc) { ExitProcs().push_back(proc); }
 void ResetExitState() {
   ExitProcs().clear();

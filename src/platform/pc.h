@@ -186,6 +186,12 @@ uint16_t ExecError();
 // Plain console output (standard output), for the programs without screens.
 void ConsoleWrite(std::string_view text);
 
+// Why the serial port COM1..COM4 has no line (it could not be opened, or it
+// was lost): its device's name and own reason ("COM1 (/dev/ttyUSB0): No such
+// file or directory"), in the PC's characters, to be shown; empty when its
+// line is open or was never asked for.
+std::string LineOpenError(int com);
+
 // Runs the exit procedures (most recent first) and ends the program. While
 // an outside request to end is carried out, its exit code stands in for
 // exitCode.

@@ -1,5 +1,8 @@
 #include "shell/startup.h"
 
+#include <algorithm>
+#include <string>
+
 #include "config/color_config.h"
 #include "config/user_config.h"
 #include "diag/error_report.h"
@@ -99,13 +102,25 @@ constexpr const char* kPortNotOpened[] = {
     " ***               Press any key                ***",
 };
 
+// The device's own reason, on the screen's last row below the window while
+// it is up (the row is blank then: the screen was cleared at the start).
+void ShowPortReason(const std::string& reason) {
+  const int row = screen::Video.Rows, cols = screen::Video.Cols;
+  if (reason.empty()) return;
+  screen::WriteAt(row, 1, ColorTable[14], reason.substr(0, size_t(cols)));
+}
+
+void ClearPortReason() { screen::FillBlock(screen::Video.Rows, 1, 1, screen::Video.Cols, 0, ' '); }
+
 // 9. The configured port; when it cannot be opened the user is told and the
 // program goes on with the line closed.
 void OpenSerialPort() {
   if (serial::OpenConfiguredPort()) return;
   OpenStartupWindow();
   for (const char* line : kPortNotOpened) screen::TextWriteLn(line);
+  ShowPortReason(pc::LineOpenError(std::clamp<int>(config::Cfg.Port, 1, 4)));  // as OpenPort takes it
   serial::GetKey();
+  ClearPortReason();
   screen::CloseWindow();
 }
 

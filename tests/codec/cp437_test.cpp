@@ -1,5 +1,6 @@
-// Code page 437 as Unicode, read both ways.
+// Code page 437 as Unicode, read both ways, and UTF-8 text in it.
 #include "codec/cp437.h"
+#include "codec/cp437_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,10 @@
 namespace {
 
 using codec::Cp437FromUnicode;
+using codec::AnyTextToCp437;
+using codec::Cp437ToUtf8;
 using codec::kCp437;
+using codec::Utf8ToCp437;
 
 TEST(Cp437, EveryCodeHasItsOwnGlyphOfOneColumn) {
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
@@ -38,6 +42,31 @@ TEST(Cp437, FramesShadesAndPointers) {
   };
   for (const Case& c : cases) EXPECT_EQ(kCp437[c.code], c.glyph) << int(c.code);
   EXPECT_EQ(Cp437FromUnicode(U'€'), -1);
+}
+
+// Stored text must convert whole; text from elsewhere gets "?" for what
+// the PC cannot show, and is taken as CP437 when it is not UTF-8 at all.
+TEST(Cp437, Utf8Text) {
+  struct Case {
+    std::string_view utf8;
+    bool converts;
+    std::string_view any;  // what AnyTextToCp437 makes of it
+  };
+  const Case cases[] = {
+      {"Quiet Harbor", true, "Quiet Harbor"},
+      {"caf\xC3\xA9 \xE2\x95\x94", true, "caf\x82 \xC9"},  // é, ╔
+      {"a\tb\x1B", true, "a\tb\x1B"},                      // controls stay
+      {"5 \xE2\x82\xAC", false, "5 ?"},                    // €: no CP437 form
+      {"\x82t\x82", false, "\x82t\x82"},                   // CP437 already
+  };
+  for (const Case& c : cases) {
+    std::string cp437, any;
+    EXPECT_EQ(Utf8ToCp437(c.utf8, cp437), c.converts) << c.utf8;
+    if (c.converts) EXPECT_EQ(cp437, c.any) << c.utf8;
+    AnyTextToCp437(c.utf8, any);
+    EXPECT_EQ(any, c.any) << c.utf8;
+    if (c.converts) EXPECT_EQ(Cp437ToUtf8(cp437), c.utf8);
+  }
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
   small (80x24; 80x25 needed)" on standard error and the terminal given
   back as it was; a resize to 80x25 goes on to the menu;
 - with ZOLT206_COM1 unset, COM1 is the built-in world: T, F2 and 1 reach
-  Telenet's "@"."""
+  Telenet's "@";
+- a port that cannot be opened: the window's text as it was, the device's
+  own reason on the last row while the window is up, and again on standard
+  error at the end."""
 
 import os
 import sys
@@ -58,6 +61,28 @@ class DefaultLine(unittest.TestCase):
                 reach_telenet_from_the_terminal(s)
                 s.send_text("E")
                 self.assertEqual(s.wait_exit(), 0)
+
+
+class PortReason(unittest.TestCase):
+    def test_the_devices_reason_shows_below_the_window(self):
+        reason = "COM1 (/dev/ttyZOLT): /dev/ttyZOLT: No such file or directory"
+        with tempfile.TemporaryDirectory(prefix="zolt-port-reason-") as folder:
+            make_configuration(folder)
+            with Run([ZOLT206], cwd=folder, env={"ZOLT206_COM1": "/dev/ttyZOLT", "ZOLT206_SOUND": "off"},
+                     ready=PORT_NOTICE) as run:
+                s = run.session
+                s.wait_for(reason)
+                screen = s.capture().split("\n")
+                self.assertEqual(screen[24].rstrip(), reason)
+                self.assertIn(" ***               Press any key                ***", screen[13])
+                self.assertEqual([row for row in screen[16:24] if row.strip()], [])
+                s.send("Space")
+                s.wait_for(MENU)
+                self.assertNotIn(reason, s.capture())
+                s.send_text("E")
+                ended = run.ended()
+            self.assertEqual(ended.status, 0)
+            self.assertEqual(ended.stderr, reason + "\n")
 
 
 if __name__ == "__main__":

@@ -54,6 +54,8 @@ class StartUp : public test_support::Zolt206Test {
   std::string configured_;
 };
 
+// The window's text as it stands, and below it on the last row the device's
+// own reason, gone with the window.
 TEST_F(StartUp, APortThatCannotBeOpenedIsReportedAndTheProgramGoesOn) {
   Boot({}, 2);
   pc().Check([this] {
@@ -65,10 +67,14 @@ TEST_F(StartUp, APortThatCannotBeOpenedIsReportedAndTheProgramGoesOn) {
         " user configuration (Selection \"U\" from main menu).",
         " ***               Press any key                ***",
     });
+    ExpectScreen(25, 1, {"COM2: no line in this test "});
+    EXPECT_EQ(pc().Attr(25, 1), 14);
+    for (int row = 17; row < 25; ++row) EXPECT_EQ(pc().Row(row).find_first_not_of(' '), std::string::npos) << row;
   });
   pc().Key(' ');
   RunUntilWaiting();
   EXPECT_FALSE(ScreenShows("Comm port")) << ScreenDump();
+  EXPECT_FALSE(ScreenShows("no line")) << ScreenDump();
   EXPECT_TRUE(ScreenShows("ZOLT206 Main Menu")) << ScreenDump();
 }
 

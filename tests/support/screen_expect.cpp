@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "codec/cp437.h"
-#include "netsim/text.h"
+#include "codec/cp437_text.h"
 
 namespace test_support {
 
@@ -63,7 +63,7 @@ std::vector<size_t> Widths(const Texts& rows) {
 
 std::string Cp437(std::string_view text) {
   std::string cells;
-  return netsim::Utf8ToCp437(text, cells) ? cells : std::string(text);
+  return codec::Utf8ToCp437(text, cells) ? cells : std::string(text);
 }
 
 std::string Glyphs(std::string_view cells) {

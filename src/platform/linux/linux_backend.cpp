@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "codec/cp437_text.h"
 #include "codec/visible.h"
 #include "platform/linux/exec.h"
 #include "platform/linux/host_line.h"
@@ -204,6 +205,16 @@ void LinuxBackend::LineLost(int com, const std::string& why) {
   lineErrors_[com - 1] = "COM" + std::to_string(com) + " (" + lineNames_[com - 1] + "): " + why;
 }
 
+// What the user is told of COM com's line, on the screen and at the end: the
+// names and reasons come from outside, their control characters made visible.
+std::string LinuxBackend::LineReport(int com) const { return codec::Visible(lineErrors_[com - 1]); }
+
+std::string LinuxBackend::LineOpenError(int com) {
+  std::string shown;
+  if (com >= 1 && com <= 4) codec::AnyTextToCp437(LineReport(com), shown);
+  return shown;
+}
+
 std::string LinuxBackend::CurrentDirectory() {
   char path[PATH_MAX];
   return getcwd(path, sizeof path) ? std::string(path) : std::string(".");
@@ -286,9 +297,9 @@ void LinuxBackend::Restore() {
   if (speaker_) speaker_->Stop();
   if (presenter_) presenter_->Close();
   FlushConsole();
-  for (std::string& e : lineErrors_) {
-    if (!e.empty()) std::fprintf(stderr, "%s\n", codec::Visible(e).c_str());  // names and reasons from outside
-    e.clear();
+  for (int com = 1; com <= 4; ++com) {
+    if (!lineErrors_[com - 1].empty()) std::fprintf(stderr, "%s\n", LineReport(com).c_str());
+    lineErrors_[com - 1].clear();
   }
   if (!tooSmallEnd_.empty()) std::fprintf(stderr, "%s\n", tooSmallEnd_.c_str());
   tooSmallEnd_.clear();

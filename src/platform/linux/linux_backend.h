@@ -65,6 +65,7 @@ class LinuxBackend : public Backend {
   void NoSound() override { speaker_->Tone(0); }
   std::unique_ptr<LineDevice> OpenLine(int com) override;
   void LineLost(int com, const std::string& why) override;
+  std::string LineOpenError(int com) override;
   std::string CurrentDirectory() override;
   std::string RootDirectory() override { return "/"; }
   std::vector<std::string> Args() override { return setup_.args; }
@@ -91,6 +92,7 @@ class LinuxBackend : public Backend {
   explicit LinuxBackend(BackendSetup setup) : setup_(std::move(setup)) {}
   void ReadTerminal();
   void TakeTooSmallKeys();
+  std::string LineReport(int com) const;
   bool TooSmallEndWaiting() const { return !tooSmallEnd_.empty() && !tooSmallEndTaken_; }
   void Paint(const Machine& machine);
   void WriteConsole(std::string_view text);

@@ -103,7 +103,12 @@ class SimBackend : public pc::Backend {
   void NoSound() override { CloseTone(); }
 
   std::unique_ptr<pc::LineDevice> OpenLine(int com) override {
-    return lineFactory_ ? lineFactory_(com) : nullptr;
+    auto line = lineFactory_ ? lineFactory_(com) : nullptr;
+    lineMissing_[(com - 1) & 3] = !line;
+    return line;
+  }
+  std::string LineOpenError(int com) override {
+    return com >= 1 && com <= 4 && lineMissing_[com - 1] ? "COM" + std::to_string(com) + ": no line in this test" : "";
   }
 
   std::string CurrentDirectory() override { return dir_; }
@@ -164,6 +169,7 @@ class SimBackend : public pc::Backend {
   bool sounding_ = false;
   std::string dir_;
   LineFactory lineFactory_;
+  bool lineMissing_[4] = {};  // the last OpenLine of COM n gave no line
   int maxOpenFiles_ = 15;
   std::string console_;
   std::map<std::string, std::string, std::less<>> env_;
