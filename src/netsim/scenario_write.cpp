@@ -14,7 +14,7 @@ namespace {
 // A TOML basic string of CP437 text, in UTF-8.
 std::string Quoted(std::string_view cp437) {
   std::string out = "\"";
-  for (const char c : Cp437ToUtf8(cp437)) {
+  for (const char c : codec::Cp437ToUtf8(cp437)) {
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
