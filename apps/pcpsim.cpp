@@ -83,8 +83,9 @@ leaves its call up, and the next client to connect takes the line over as it
 is (the hand-off between ZOLT206 -D and the communications program).
 A client's bytes are taken no faster than its line carries them (after a
 burst of 4 KiB), as a real line would; one that reads nothing of the last
-256 KiB sent to it is dropped. Each refusal and each drop is logged on the
-standard output.
+256 KiB sent to it is dropped. What the world says reaches a client at its
+line's speed, in batches of 10 to 20 ms of the line's time. Each refusal and
+each drop is logged on the standard output.
 
 The built-in world:
   Modem      Hayes: AT, ATZ, ATE, ATH, ATDT/ATDP, S registers; result words

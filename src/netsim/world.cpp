@@ -60,17 +60,24 @@ void Party::HangUpCall() {
 Line::Line(World& world, uint64_t number)
     : world_(world), now_(world.Now()), random_(world.scenario().seed * 1000003 + number) {
   modem_ = std::make_unique<Modem>(*this, LocalModemSetup(*this));
+  Reindex();
 }
 
 Line::~Line() {
+  closing_ = true;
+  world_.Forget(*this);
   modem_.reset();  // hangs up every call on the line
-  auto& lines = world_.lines_;
-  lines.erase(std::remove(lines.begin(), lines.end(), this), lines.end());
 }
 
-void Line::Configure(const pc::LineSettings& settings) { settings_ = settings; }
+void Line::Configure(const pc::LineSettings& settings) {
+  settings_ = settings;
+  Reindex();  // the bytes on their way take another time
+}
 
+// What the caller does comes at the world's time: a line with nothing due
+// has not been moved there yet.
 void Line::Receive(const uint8_t* data, size_t count) {
+  RunUntil(world_.now_);
   const uint8_t mask = uint8_t(0xFF >> (8 - std::clamp<int>(settings_.dataBits, 5, 8)));
   for (size_t i = 0; i < count; ++i)
     if (dtr_) modem_->Input(data[i] & mask);
@@ -78,6 +85,7 @@ void Line::Receive(const uint8_t* data, size_t count) {
 }
 
 void Line::SetDtr(bool on) {
+  RunUntil(world_.now_);
   const bool dropped = dtr_ && !on;
   dtr_ = on;
   if (dropped) modem_->DtrDropped();
@@ -85,6 +93,7 @@ void Line::SetDtr(bool on) {
 }
 
 void Line::SetBreak(bool on) {
+  RunUntil(world_.now_);
   const bool started = on && !break_;
   break_ = on;
   if (started && dtr_) modem_->Break();
@@ -100,9 +109,14 @@ size_t Line::Read(uint8_t* buffer, size_t max) {
   return n;
 }
 
+uint64_t Line::DueMicros() const {
+  const uint64_t next = events_.empty() ? UINT64_MAX : events_.begin()->first.first;
+  return wire_.empty() ? next : std::min(next, ArrivalsDue());
+}
+
+// A party that polls without a descriptor is polled on a timer.
 uint64_t Line::NextEventMicros() const {
-  uint64_t next = events_.empty() ? UINT64_MAX : events_.begin()->first.first;
-  if (!wire_.empty()) next = std::min(next, nextArrival_);
+  const uint64_t next = DueMicros();
   for (Party* p : pollers_)
     if (p->WakeFd() < 0) return std::min(next, now_ + kPollMicros);
   return next;
@@ -111,6 +125,20 @@ uint64_t Line::NextEventMicros() const {
 void Line::WakeFds(std::vector<int>& fds) const {
   for (Party* p : pollers_)
     if (const int fd = p->WakeFd(); fd >= 0) fds.push_back(fd);
+}
+
+// The bytes on the way are cut into as few batches as the batch length
+// allows, all of a length (from half the batch length to the whole); this
+// is the end of the first.
+uint64_t Line::ArrivalsDue() const {
+  const uint64_t span = (wire_.size() - 1) * CharMicros();
+  const uint64_t batch = world_.arrivalBatch_;
+  if (batch == 0 || span == 0) return nextArrival_;
+  return nextArrival_ + span / ((span + batch - 1) / batch);
+}
+
+void Line::Reindex() {
+  if (!closing_) world_.Reindex(*this);
 }
 
 int Line::WakeFd() const {
@@ -132,6 +160,7 @@ void Line::Emit(std::string_view bytes, bool network) {
     if (pace) wire_.push_back(b);
     else Arrive(b);
   }
+  if (pace) Reindex();
 }
 
 void Line::Arrive(uint8_t byte) {
@@ -152,20 +181,34 @@ bool Line::ParityThisTime() {
 
 void Line::At(uint64_t micros, const Party* owner, std::function<void()> fn) {
   events_.emplace(std::make_pair(std::max(micros, now_), sequence_++), Event{owner, std::move(fn)});
+  Reindex();
 }
 
 void Line::Cancel(const Party* owner) {
   std::erase_if(events_, [owner](const auto& e) { return e.second.owner == owner; });
+  Reindex();
 }
 
-void Line::AddPoller(Party* party) { pollers_.push_back(party); }
+void Line::AddPoller(Party* party) {
+  if (pollers_.empty() && !closing_) world_.polling_.push_back(this);
+  pollers_.push_back(party);
+}
 
 void Line::RemovePoller(Party* party) {
   pollers_.erase(std::remove(pollers_.begin(), pollers_.end(), party), pollers_.end());
+  if (pollers_.empty()) std::erase(world_.polling_, this);
+}
+
+// Runs what is due, polls the parties that poll, and tells the world.
+void Line::AdvanceTo(uint64_t now) {
+  RunUntil(now);
+  for (size_t i = 0; i < pollers_.size(); ++i) pollers_[i]->Poll();
+  world_.Moved(*this);
+  Reindex();
 }
 
 // Runs events and lets bytes arrive in the order of their times.
-void Line::AdvanceTo(uint64_t now) {
+void Line::RunUntil(uint64_t now) {
   for (;;) {
     const uint64_t event = events_.empty() ? UINT64_MAX : events_.begin()->first.first;
     const uint64_t arrival = wire_.empty() ? UINT64_MAX : nextArrival_;
@@ -182,7 +225,6 @@ void Line::AdvanceTo(uint64_t now) {
     node.mapped().fn();
   }
   now_ = std::max(now_, now);
-  for (size_t i = 0; i < pollers_.size(); ++i) pollers_[i]->Poll();
 }
 
 // ---- World -------------------------------------------------------------------
@@ -191,29 +233,66 @@ World::World(Scenario scenario) : scenario_(std::move(scenario)) {}
 
 World::~World() = default;
 
-std::unique_ptr<Line> World::NewLine() {
-  std::unique_ptr<Line> line(new Line(*this, linesMade_++));
-  lines_.push_back(line.get());
-  return line;
-}
+std::unique_ptr<Line> World::NewLine() { return std::unique_ptr<Line>(new Line(*this, linesMade_++)); }
 
+// The lines due are taken first: a line's events may not add or drop lines,
+// but they change the index.
 void World::Advance(uint64_t nowMicros) {
   if (nowMicros < now_) return;
   now_ = nowMicros;
-  const std::vector<Line*> lines = lines_;  // a line's events may not add or drop lines
-  for (Line* line : lines) line->AdvanceTo(now_);
+  advancing_.clear();
+  for (auto it = due_.begin(); it != due_.end() && it->first <= now_; ++it) advancing_.push_back(it->second);
+  for (Line* line : polling_)
+    if (line->dueAt_ > now_) advancing_.push_back(line);
+  for (Line* line : advancing_) line->AdvanceTo(now_);
 }
 
+// Whether a polling party has a descriptor may change at any time: those
+// lines are asked each time.
 uint64_t World::NextEventMicros() const {
-  uint64_t next = UINT64_MAX;
-  for (const Line* line : lines_) next = std::min(next, line->NextEventMicros());
+  uint64_t next = due_.empty() ? UINT64_MAX : due_.begin()->first;
+  for (const Line* line : polling_) next = std::min(next, line->NextEventMicros());
   return next;
 }
 
 std::vector<int> World::WakeFds() const {
   std::vector<int> fds;
-  for (const Line* line : lines_) line->WakeFds(fds);
+  for (const Line* line : polling_) line->WakeFds(fds);
   return fds;
+}
+
+void World::TakeMovedLines(std::vector<Line*>& lines) {
+  lines.clear();
+  lines.swap(moved_);
+  for (Line* line : lines) line->moved_ = false;
+}
+
+void World::SetArrivalBatch(uint64_t micros) {
+  arrivalBatch_ = micros;
+  std::vector<Line*> lines;
+  for (const auto& [due, line] : due_) lines.push_back(line);
+  for (Line* line : lines) Reindex(*line);
+}
+
+void World::Reindex(Line& line) {
+  const uint64_t due = line.DueMicros();
+  if (due == line.dueAt_) return;
+  if (line.dueAt_ != UINT64_MAX) due_.erase({line.dueAt_, &line});
+  line.dueAt_ = due;
+  if (due != UINT64_MAX) due_.emplace(due, &line);
+}
+
+void World::Moved(Line& line) {
+  if (line.moved_ || line.closing_) return;
+  line.moved_ = true;
+  moved_.push_back(&line);
+}
+
+void World::Forget(Line& line) {
+  if (line.dueAt_ != UINT64_MAX) due_.erase({line.dueAt_, &line});
+  line.dueAt_ = UINT64_MAX;
+  std::erase(polling_, &line);
+  if (line.moved_) std::erase(moved_, &line);
 }
 
 }  // namespace netsim

@@ -113,6 +113,7 @@ class Line {
   // Bytes sent toward the caller that the line's pace has not carried yet.
   size_t Unsent() const { return wire_.size(); }
   // The time of this line's next event of its own; UINT64_MAX when none.
+  // Bytes on their way count at the end of their batch (World::SetArrivalBatch).
   uint64_t NextEventMicros() const;
   // The descriptors its polling parties wake on, added to fds.
   void WakeFds(std::vector<int>& fds) const;
@@ -141,8 +142,17 @@ class Line {
 
   Line(World& world, uint64_t number);
   void AdvanceTo(uint64_t now);
+  // Runs the events and lets the bytes arrive that are due by now.
+  void RunUntil(uint64_t now);
   void Arrive(uint8_t byte);
   bool ParityThisTime();
+  // When the bytes on their way are next let arrive.
+  uint64_t ArrivalsDue() const;
+  // Its next event or arrival, its parties' polls left out: its place in
+  // the world's index.
+  uint64_t DueMicros() const;
+  // Tells the world when this line is next due.
+  void Reindex();
 
   World& world_;
   uint64_t now_ = 0;
@@ -156,6 +166,9 @@ class Line {
   std::deque<uint8_t> arrived_;
   std::vector<Party*> pollers_;
   std::unique_ptr<Modem> modem_;  // the caller's own modem
+  uint64_t dueAt_ = UINT64_MAX;   // its place in the world's index
+  bool moved_ = false;            // in the world's list of moved lines
+  bool closing_ = false;          // being destroyed: the world has let it go
 };
 
 class World {
@@ -168,7 +181,10 @@ class World {
   const Scenario& scenario() const { return scenario_; }
   // A new telephone line; it hangs up when destroyed.
   std::unique_ptr<Line> NewLine();
-  // Moves every line on to nowMicros (the platform's monotonic time).
+  // Moves the world on to nowMicros (the platform's monotonic time): the
+  // lines with something due by then run it, and those whose parties poll
+  // are polled; the others catch up when next used. Its cost follows what
+  // is due, not how many lines there are.
   void Advance(uint64_t nowMicros);
   uint64_t Now() const { return now_; }
   // The earliest next event of any line; UINT64_MAX when none.
@@ -176,6 +192,15 @@ class World {
   // The descriptors that wake the lines' polling parties: the platform
   // sleeps on them and advances the world when one is ready.
   std::vector<int> WakeFds() const;
+  // The lines that have moved on (run events, let bytes arrive, polled)
+  // since the last call, each once, into lines (its old content dropped):
+  // the ones that may have something new for their callers.
+  void TakeMovedLines(std::vector<Line*>& lines);
+  // Bytes toward a caller arrive in batches of half to all of this much of
+  // the line's time (each still at its own time in the world): a platform
+  // that sleeps until NextEventMicros then wakes once a batch, not once a
+  // character. 0, the default: each byte is an event of its own.
+  void SetArrivalBatch(uint64_t micros);
 
   // How bridged BBSs reach their hosts; without one they fail.
   void SetConnector(Connector connector) { connector_ = std::move(connector); }
@@ -191,10 +216,18 @@ class World {
 
  private:
   friend class Line;
+  void Reindex(Line& line);
+  void Moved(Line& line);
+  void Forget(Line& line);
+
   Scenario scenario_;
   uint64_t now_ = 0;
   uint64_t linesMade_ = 0;
-  std::vector<Line*> lines_;
+  uint64_t arrivalBatch_ = 0;
+  std::set<std::pair<uint64_t, Line*>> due_;  // the lines by their next event
+  std::vector<Line*> polling_;                // lines with polling parties
+  std::vector<Line*> moved_;
+  std::vector<Line*> advancing_;              // Advance's list, kept for its room
   std::map<const void*, size_t> attempts_;
   std::set<const void*> occupied_;
   Connector connector_;

@@ -2,7 +2,9 @@
 """pcpsim with one line: a client beyond it is told that the lines are busy
 (on its connection and in pcpsim's log); a client that never says anything
 is dropped after the quiet limit, and the line serves pyserial's RFC 2217
-client again, past the limit. A client for which pcpsim has no file
+client again, past the limit. A burst of clients far beyond the backlog
+and the lines is let in at once: each is served or told that the lines are
+busy. A client for which pcpsim has no file
 descriptor left is told the same (rather than left queued, the listening
 socket ready and the loop spinning), and later clients are served. A
 client that floods the line does not hold off SIGTERM. Values
@@ -12,6 +14,7 @@ range.
 Usage: pcpsim_busy.py PCPSIM
 """
 import resource
+import selectors
 import socket
 import subprocess
 import sys
@@ -78,6 +81,49 @@ def out_of_descriptors(program):
         sim.stop()
 
 
+def burst(program, clients=400, lines=100):
+    """clients connect at once, far more than the old backlog of 16 and more
+    refused than are kept to linger; each opens as RFC 2217 clients do and
+    keeps its connection. Every one hears the Telnet negotiation or the busy
+    line."""
+    sim = Pcpsim(program, "--max-lines", str(lines))
+    selector = selectors.DefaultSelector()
+    heard = [b""] * clients
+    sockets = []
+    try:
+        for i in range(clients):
+            sock = socket.socket()
+            sock.setblocking(False)
+            sock.connect_ex(("127.0.0.1", sim.port))
+            selector.register(sock, selectors.EVENT_WRITE, i)
+            sockets.append(sock)
+        waiting, deadline = clients, time.monotonic() + WAIT
+        while waiting and time.monotonic() < deadline:
+            for key, events in selector.select(0.5):
+                sock, i = key.fileobj, key.data
+                try:
+                    if events & selectors.EVENT_WRITE:
+                        sock.send(b"\xff\xfb\x2c")  # WILL COM-PORT-OPTION
+                        selector.modify(sock, selectors.EVENT_READ, i)
+                        continue
+                    chunk = sock.recv(4096)
+                except OSError as e:
+                    chunk = b""
+                    heard[i] += repr(e).encode()
+                heard[i] += chunk
+                if not chunk or heard[i].startswith(b"\xff") or b"All lines are busy" in heard[i]:
+                    selector.unregister(sock)
+                    waiting -= 1
+        negotiated = sum(h.startswith(b"\xff") for h in heard)
+        busy = sum(b"All lines are busy; try again later.\r\n" in h for h in heard)
+        check(negotiated == lines and busy == clients - lines,
+              f"{clients} clients at once on {lines} lines: {negotiated} get the negotiation, {busy} the busy line")
+    finally:
+        for sock in sockets:
+            sock.close()
+        sim.stop()
+
+
 def flood(sock):
     try:
         while True:
@@ -103,6 +149,7 @@ def stops_in_a_flood(program):
 
 def main():
     refuses_bad_values(sys.argv[1])
+    burst(sys.argv[1])
     stops_in_a_flood(sys.argv[1])
     out_of_descriptors(sys.argv[1])
     sim = Pcpsim(sys.argv[1], "--max-lines", "1", "--quiet-limit", "2")

@@ -52,8 +52,10 @@ struct ServeOptions {
 // hold the lines; one whose line has been quiet both ways for
 // idleLimitSeconds is dropped and its line hung up. A client's bytes are
 // taken at its line's pace (see CallerBounds); one that reads nothing of
-// what is sent to it is dropped. Each drop is logged. Between events the
-// loop sleeps until a client, a byte or the world's next event wakes it.
+// what is sent to it is dropped. Each drop is logged. What the world says
+// goes to a client in batches of 10 to 20 ms of its line's time. Between
+// events the loop sleeps until a client, a byte or the world's next event
+// wakes it; an event costs the same with a thousand clients as with ten.
 int Serve(World& world, const ServeOptions& options,
           const std::function<void(const std::string& address)>& onListening, std::string& error);
 
