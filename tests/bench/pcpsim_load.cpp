@@ -34,6 +34,7 @@
 
 #include "netsim/scenario.h"
 #include "netsim/world.h"
+#include "loopback.h"
 
 namespace {
 
@@ -327,20 +328,14 @@ double Quantile(std::vector<double> v, double q) {
 
 // The plain server's wake-ups in one dialogue.
 uint64_t PlainServerWakeups(const Floor& floor) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::listen(listener, 1);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  uint16_t port = 0;
+  const int listener = bench::ListenOnLoopback(1, port);
   const pid_t pid = ::fork();
   if (pid == 0) PlainServer(listener, floor);
   ::close(listener);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // it sleeps in accept
   const Cost before = CostOf(pid);
-  const std::vector<Client> one = RunClients(ntohs(a.sin_port), 1);
+  const std::vector<Client> one = RunClients(port, 1);
   const Cost after = CostOf(pid);
   ::waitpid(pid, nullptr, 0);
   return one[0].end == Client::Served ? after.wakeups - before.wakeups : 0;

@@ -30,6 +30,7 @@
 #include "serial/driver.h"
 #include "serial/reply.h"
 #include "serial/ticks.h"
+#include "loopback.h"
 
 namespace {
 
@@ -94,17 +95,7 @@ size_t CorpusOnce(bool empty = false) {
 // One connection on 127.0.0.1; the peer runs in a thread.
 class LoopbackPeer {
  public:
-  LoopbackPeer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener_, 1);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
+  LoopbackPeer() : listener_(bench::ListenOnLoopback(1, port_)) {}
   ~LoopbackPeer() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
@@ -122,7 +113,8 @@ class LoopbackPeer {
   }
 
  private:
-  int listener_ = -1, port_ = 0;
+  uint16_t port_ = 0;
+  int listener_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
