@@ -14,6 +14,7 @@
 #include "netsim/scenario.h"
 #include "netsim/world.h"
 #include "platform/linux/lines/bridge_stream.h"
+#include "platform/linux/lines/scenario_file.h"
 #include "platform/linux/netsim_pty.h"
 #include "platform/linux/netsim_server.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "demo_files.h"
+#include "platform/linux/lines/scenario_file.h"
 
 namespace {
 

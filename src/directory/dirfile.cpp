@@ -37,12 +37,10 @@ void CreateEmptyFile(std::string_view fileName, uint16_t openResult) {
 }
 
 void ReadEntries(pc::Handle handle, DirList& list) {
+  SortedBuilder builder(list);
   Record record;
-  while (ReadRecord(handle, record)) {
-    const DirEntry entry = DecodeEntry(record.data());
-    InsertSorted(list, SortKeyOf(entry, list.SortOrder), entry);
-    ++list.Count;
-  }
+  while (ReadRecord(handle, record)) builder.Add(DecodeEntry(record.data()));
+  builder.Finish();
 }
 
 }  // namespace

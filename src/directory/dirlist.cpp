@@ -1,6 +1,7 @@
 // The sorted ring of directory entries.
 #include "directory/dirlist.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -15,6 +16,12 @@ namespace {
 void* DefaultAllocate(size_t size) { return ::operator new(size, std::nothrow); }
 
 NodeAllocator g_allocate = DefaultAllocate;
+uint64_t g_comparisons = 0;
+
+bool KeyLess(const DirNode* a, const DirNode* b) {
+  ++g_comparisons;
+  return a->SortKey < b->SortKey;
+}
 
 // Out of memory: the directory cannot be held, so the program ends.
 [[noreturn]] void EndForLackOfMemory() {
@@ -71,16 +78,56 @@ DirNode* InsertSorted(DirList& list, std::string_view key, const DirEntry& entry
     list.Head = node;
     return node;
   }
-  if (node->SortKey <= list.Head->SortKey) {
+  if (!KeyLess(list.Head, node)) {
     LinkBefore(node, list.Head);
     list.Head = node;
     return node;
   }
   DirNode* at = list.Head->Next;
-  while (at != list.Head && at->SortKey < node->SortKey) at = at->Next;
+  while (at != list.Head && KeyLess(at, node)) at = at->Next;
   LinkBefore(node, at);
   return node;
 }
+
+SortedBuilder::~SortedBuilder() {
+  for (DirNode* node : nodes_) DestroyNode(node);
+}
+
+void SortedBuilder::Add(const DirEntry& entry) {
+  // Room first, so that the node is never held by nobody.
+  if (nodes_.size() == nodes_.capacity()) nodes_.reserve(std::max<size_t>(64, 2 * nodes_.capacity()));
+  nodes_.push_back(NewNode(SortKeyOf(entry, list_.SortOrder), entry));
+}
+
+// InsertSorted puts a later entry before every earlier one of an equal key:
+// the list is the entries in reverse, sorted stably by key. Entries that
+// come sorted only have each run of equal keys turned round.
+void SortedBuilder::Finish() {
+  const bool sorted = std::is_sorted(nodes_.begin(), nodes_.end(), KeyLess);
+  if (sorted) {
+    for (auto run = nodes_.begin(); run != nodes_.end();) {
+      auto end = run + 1;
+      while (end != nodes_.end() && !KeyLess(*run, *end)) ++end;
+      std::reverse(run, end);
+      run = end;
+    }
+  } else {
+    std::reverse(nodes_.begin(), nodes_.end());
+    std::stable_sort(nodes_.begin(), nodes_.end(), KeyLess);
+  }
+  for (DirNode* node : nodes_) {
+    if (!list_.Head) {
+      node->Next = node->Prev = node;
+      list_.Head = node;
+    } else {
+      LinkBefore(node, list_.Head);  // before Head: at the end of the ring
+    }
+  }
+  list_.Count += int(nodes_.size());
+  nodes_.clear();
+}
+
+uint64_t KeyComparisons() { return g_comparisons; }
 
 bool DeleteByNumber(DirList& list, std::string_view number) {
   DirNode* node = list.Head;

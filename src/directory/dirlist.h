@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "directory/dirfile.h"
 
@@ -49,6 +51,30 @@ std::string SortKeyOf(const DirEntry& entry, uint16_t sortOrder);
 // alarm 1, "Could not allocate the necessary RAM for the dialer" for 6
 // seconds and the program ends (ExitClosingConfig); it never returns null.
 DirNode* InsertSorted(DirList& list, std::string_view key, const DirEntry& entry);
+
+// Builds a list from entries given one after another (a file's, in file
+// order) as InsertSorted of each in turn would, without walking the list for
+// every entry: in one pass when they come sorted (as a saved directory
+// does), else by one sort. Node memory runs out as in InsertSorted. The
+// list must be empty when the builder is made; Finish links the nodes in and
+// sets Count. Nodes not linked in yet are released with the builder.
+class SortedBuilder {
+ public:
+  explicit SortedBuilder(DirList& list) : list_(list) {}
+  SortedBuilder(const SortedBuilder&) = delete;
+  SortedBuilder& operator=(const SortedBuilder&) = delete;
+  ~SortedBuilder();
+  void Add(const DirEntry& entry);
+  void Finish();
+
+ private:
+  DirList& list_;
+  std::vector<DirNode*> nodes_;
+};
+
+// Key comparisons made by InsertSorted and SortedBuilder so far: what
+// building a list has cost, for tests and benchmarks.
+uint64_t KeyComparisons();
 
 // Removes the first node from Head whose Entry.Number equals number exactly
 // (trailing blanks included). False, and nothing changed, when none has it.

@@ -131,10 +131,9 @@ struct Scenario {
 // The built-in world (also data/worlds/default.toml).
 Scenario DefaultScenario();
 
-// Reads a scenario file. On failure returns false and sets error to
-// "FILE:LINE: what is wrong".
-bool LoadScenario(const std::string& path, Scenario& scenario, std::string& error);
-// The same for text already in memory; name stands for the file in errors.
+// Reads a scenario from its text; name stands for the file in errors. On
+// failure returns false and sets error to "NAME:LINE: what is wrong". (The
+// platform reads the file: netsim::LoadScenario of platform/linux/lines.)
 bool ParseScenario(std::string_view text, const std::string& name, Scenario& scenario,
                    std::string& error);
 

@@ -1,11 +1,8 @@
 // Scenario files: TOML read with toml++, checked key by key, so that a typo
 // or a wrong value is told with its file and line.
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <toml++/toml.h>
 #include <unordered_set>
 
@@ -333,22 +330,6 @@ bool ParseScenario(std::string_view text, const std::string& name, Scenario& sce
   }
   scenario = std::move(s);
   return true;
-}
-
-bool LoadScenario(const std::string& path, Scenario& scenario, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    error = path + ": is a directory, not a scenario file";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be read";
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseScenario(text.str(), path, scenario, error);
 }
 
 }  // namespace netsim

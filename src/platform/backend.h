@@ -59,6 +59,11 @@ class Backend {
   // Why COM1..COM4 has no line device, in CP437 (pc::LineOpenError).
   virtual std::string LineOpenError(int com) = 0;
 
+  // A file the program asked for was refused (a named pipe, a device or a
+  // folder where a file was expected); told to the user when the program
+  // has ended.
+  virtual void FileRefused(const std::string& why) { (void)why; }
+
   // The folder that DOS's current directory maps to, and the one the root of
   // every drive maps to.
   virtual std::string CurrentDirectory() = 0;

@@ -96,6 +96,42 @@ uint16_t CodeForPath(int e, const std::string& host) {
   return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 2 : 3;
 }
 
+// What a file that is not a regular one is, for the user.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a device";
+}
+
+// A file that is not a regular one is refused, and the user told why.
+int Refuse(std::string_view path, mode_t mode, uint16_t& result) {
+  CurrentMachine().backend().FileRefused(std::string(path) + ": " + KindOf(mode) + ", not a regular file; not used");
+  result = 5;
+  return -1;
+}
+
+// Opens host only when it is a regular file: a pipe or a device never ends,
+// a read from it may wait for ever, and a device's open may act on it. The
+// open does not block (a named pipe put there meanwhile would wait for a
+// writer) and fstat checks what was opened. Else -1 with the DOS code in
+// result.
+int OpenRegular(std::string_view path, const std::string& host, int flags, mode_t mode, uint16_t& result) {
+  struct stat st{};
+  if (::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return Refuse(path, st.st_mode, result);
+  const int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+  if (fd < 0) {
+    result = CodeForPath(errno, host);
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Refuse(path, st.st_mode, result);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 int HostFd(Handle h) {
   auto& f = Files().fds;
   auto it = f.find(h);
@@ -120,12 +156,9 @@ uint16_t FileOpen(std::string_view path, OpenMode mode, Handle& handle) {
   handle = -1;
   if (HandlesExhausted()) return 4;
   const int flags = mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR;
-  const std::string host = HostPath(path);
-  struct stat st;
-  if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 5;
-  const int fd = ::open(host.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return CodeForPath(errno, host);
-  return AddHandle(fd, handle);
+  uint16_t result = 0;
+  const int fd = OpenRegular(path, HostPath(path), flags, 0, result);
+  return fd < 0 ? result : AddHandle(fd, handle);
 }
 
 namespace {
@@ -139,9 +172,10 @@ uint16_t Create(std::string_view path, bool fresh, bool privateFile, Handle& han
   if (HandlesExhausted()) return 4;
   const std::string host = HostPath(path);
   if (fresh) ::unlink(host.c_str());  // a folder stays, and the create below fails on it
-  const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (fresh ? O_EXCL | O_NOFOLLOW : O_TRUNC);
-  const int fd = ::open(host.c_str(), flags, privateFile ? 0600 : 0666);
-  if (fd < 0) return CodeForPath(errno, host);
+  const int flags = O_RDWR | O_CREAT | (fresh ? O_EXCL | O_NOFOLLOW : O_TRUNC);
+  uint16_t result = 0;
+  const int fd = OpenRegular(path, host, flags, privateFile ? 0600 : 0666, result);
+  if (fd < 0) return result;
   if (privateFile) ::fchmod(fd, 0600);
   return AddHandle(fd, handle);
 }
@@ -164,7 +198,10 @@ uint16_t FileCopyAccess(std::string_view model, Handle handle) {
   return ::fchmod(fd, st.st_mode & 0777) != 0 ? CodeFromErrno(errno) : 0;
 }
 
+// Reads and writes are safe points, so that a long load or copy still takes
+// an outside request to end (one held while a file is replaced waits).
 uint16_t FileRead(Handle handle, void* buffer, size_t count, size_t& got) {
+  CurrentMachine().SafePoint(false);
   got = 0;
   const int fd = HostFd(handle);
   if (fd < 0) return 6;
@@ -180,6 +217,7 @@ uint16_t FileRead(Handle handle, void* buffer, size_t count, size_t& got) {
 }
 
 uint16_t FileWrite(Handle handle, const void* buffer, size_t count, size_t& written) {
+  CurrentMachine().SafePoint(false);
   written = 0;
   const int fd = HostFd(handle);
   if (fd < 0) return 6;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <fstream>
+#include <sstream>
 
 #include "config/user_config.h"
 #include "dialers/city_dialer.h"
@@ -155,7 +157,10 @@ void DialTest::UseWorld(netsim::Scenario scenario, LineWrap wrap) {
 void DialTest::UseWorldFile(const std::string& tomlFile) {
   netsim::Scenario s;
   std::string error;
-  ASSERT_TRUE(netsim::LoadScenario(tomlFile, s, error)) << error;
+  std::ifstream in(tomlFile, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  ASSERT_TRUE(netsim::ParseScenario(text.str(), tomlFile, s, error)) << error;
   UseWorld(std::move(s));
 }
 

@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "directory/dirlist.h"
@@ -185,6 +190,53 @@ TEST(DirFile, AFailedSaveLeavesTheOldFileWhole) {
   EXPECT_EQ(code, 5);
   EXPECT_NE(sim.Console().find("Runtime error 5 at "), std::string::npos);
   EXPECT_EQ(sim.ReadFile("CITY.LIS"), old);
+}
+
+// A large directory costs key comparisons in proportion to its entries when
+// it comes sorted, as saved, and no more than a sort's otherwise.
+TEST(DirFile, ALargeDirectoryLoadsInAFixedCountOfStepsPerEntry) {
+  constexpr int kEntries = 69'000;  // a file of 10 MB
+  std::vector<std::string> records;
+  for (int i = 0; i < kEntries; ++i) {
+    char number[16];
+    std::snprintf(number, sizeof number, "555-%07d", i);
+    records.push_back(Rec(Entry(number, "Board")));
+  }
+  std::vector<std::string> shuffled = records;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(206));
+  const struct {
+    const std::vector<std::string>* records;
+    double stepsPerEntry;
+  } cases[] = {{&records, 3}, {&shuffled, 2 * std::log2(kEntries) + 1}};
+  for (const auto& c : cases) {
+    sim::Pc sim;
+    std::string file = Header(kSortByNumber);
+    for (const std::string& r : *c.records) file += r;
+    sim.WriteFile("BIG-1.206", file);
+    DirList list;
+    const uint64_t before = KeyComparisons();
+    LoadDirectory("BIG-1.206", list);
+    EXPECT_EQ(list.Count, kEntries);
+    EXPECT_LE(double(KeyComparisons() - before), c.stepsPerEntry * kEntries);
+    EXPECT_EQ(list.Head->Entry.Number, "555-0000000");
+    EXPECT_EQ(list.Head->Prev->Entry.Number, "555-0068999");
+  }
+}
+
+// A pipe or a device in the file's place is neither read for ever nor
+// emptied: the program ends as for a file it may not open, and says why.
+TEST(DirFile, APipeOrADeviceInPlaceOfTheFileIsRefused) {
+  for (const char* name : {"ZERO", "PIPE"}) {
+    sim::Pc sim;
+    const std::string path = sim.Path("CAPAL-1.206");
+    ASSERT_EQ(name == std::string("ZERO") ? ::symlink("/dev/zero", path.c_str()) : ::mkfifo(path.c_str(), 0600), 0);
+    const int writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);  // the pipe's open cannot wait for one
+    DirList list;
+    EXPECT_EQ(sim.Run([&] { LoadDirectory("CAPAL-1.206", list); }), 5) << name;
+    ASSERT_FALSE(sim.RefusedFiles().empty());
+    EXPECT_NE(sim.RefusedFiles()[0].find("CAPAL-1.206: a "), std::string::npos);
+    ::close(writer);
+  }
 }
 
 TEST(DirFile, AFolderInPlaceOfTheFileIsAnErrorNotAnEmptyList) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "directory/dirlist.h"
@@ -142,6 +144,54 @@ TEST(DirList, FreeDirectoryReleasesEverything) {
   DirList moved = std::move(list);
   EXPECT_EQ(list.Head, nullptr);
   EXPECT_EQ(Keys(moved), (Keys_{"A"}));
+}
+
+// The nodes' names along Next from Head.
+std::vector<std::string> Names(const DirList& list) {
+  std::vector<std::string> names;
+  if (const DirNode* node = list.Head) {
+    do {
+      names.push_back(node->Entry.Name);
+      node = node->Next;
+    } while (node != list.Head);
+  }
+  return names;
+}
+
+// The builder makes the very ring that InsertSorted, one entry after
+// another, makes: equal keys included, sorted or not.
+TEST(DirList, TheBuilderMakesTheRingOfInsertingOneByOne) {
+  std::mt19937 random(206);
+  std::vector<std::string> shuffled;
+  for (int i = 0; i < 300; ++i) shuffled.push_back(std::to_string(random() % 40));
+  std::vector<std::string> sorted = shuffled;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::string> reversed(sorted.rbegin(), sorted.rend());
+  const std::vector<std::vector<std::string>> orders = {
+      {}, {"A"}, {"A", "A", "A"}, {"B", "A", "B", "A"}, shuffled, sorted, reversed};
+  for (const auto& keys : orders) {
+    DirList inserted, built;
+    SortedBuilder builder(built);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const DirEntry e = Entry(keys[i], "entry " + std::to_string(i));
+      InsertSorted(inserted, SortKeyOf(e, inserted.SortOrder), e);
+      builder.Add(e);
+    }
+    builder.Finish();
+    EXPECT_EQ(Names(built), Names(inserted)) << keys.size() << " keys";
+    EXPECT_EQ(Keys(built), Keys(inserted));
+    EXPECT_EQ(built.Count, int(keys.size()));
+  }
+}
+
+TEST(DirList, NodesTheBuilderHasNotLinkedInGoWithIt) {
+  DirList list;
+  {
+    SortedBuilder builder(list);
+    builder.Add(Entry("A"));
+    builder.Add(Entry("B"));
+  }  // the sanitizer's leak check holds that they are released
+  EXPECT_EQ(list.Head, nullptr);
 }
 
 }  // namespace

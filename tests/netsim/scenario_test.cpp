@@ -2,9 +2,14 @@
 // key is read, and a bad file is told with its file, line and fault.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "netsim/scenario.h"
+#include "platform/linux/lines/scenario_file.h"
 
 namespace netsim {
 namespace {
@@ -212,13 +217,32 @@ TEST(Scenario, DotsAndBracketsOutsideKeysAreNoNesting) {
   EXPECT_EQ(s.cities.at(0).bbs.at(0).calls.outcomes.size(), 100u);
 }
 
+// Only a regular file of a world's size is read: a pipe's open does not
+// wait for a writer, a device that never ends is not read for ever.
 TEST(Scenario, AFileThatCannotBeReadIsNamed) {
-  Scenario s;
-  std::string error;
-  EXPECT_FALSE(LoadScenario("/nonexistent/world.toml", s, error));
-  EXPECT_EQ(error, "/nonexistent/world.toml: cannot be read");
-  EXPECT_FALSE(LoadScenario(SourceDir() + "/data/worlds", s, error));
-  EXPECT_EQ(error, SourceDir() + "/data/worlds: is a directory, not a scenario file");
+  const std::string folder = ::testing::TempDir() + "zolt-scenario-files";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(::mkfifo((folder + "/pipe.toml").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", folder + "/zero.toml");
+  std::ofstream(folder + "/big.toml").close();
+  std::filesystem::resize_file(folder + "/big.toml", (4 << 20) + 1);
+  const struct {
+    std::string path, error;
+  } cases[] = {
+      {"/nonexistent/world.toml", "/nonexistent/world.toml: cannot be read (No such file or directory)"},
+      {SourceDir() + "/data/worlds", SourceDir() + "/data/worlds: is a directory, not a scenario file"},
+      {folder + "/pipe.toml", folder + "/pipe.toml: is a named pipe, not a scenario file"},
+      {folder + "/zero.toml", folder + "/zero.toml: is a device, not a scenario file"},
+      {folder + "/big.toml", folder + "/big.toml: larger than 4 MiB, not a scenario file"},
+  };
+  for (const auto& c : cases) {
+    Scenario s;
+    std::string error;
+    EXPECT_FALSE(LoadScenario(c.path, s, error));
+    EXPECT_EQ(error, c.error);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

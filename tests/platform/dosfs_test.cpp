@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/pc.h"
 #include "platform/sim/sim.h"
@@ -50,6 +52,41 @@ TEST(DosFiles, ResultCodes) {
   ASSERT_EQ(pc::FileOpen("A", pc::OpenMode::Read, h), 0);
   pc::Handle h2;
   EXPECT_EQ(pc::FileOpen("A", pc::OpenMode::Read, h2), 4);
+}
+
+// A pipe, a device or a folder in a file's place is refused, whatever the
+// open: a read from it would never end or wait for ever. The pipe has a
+// writer here, so that an open that does not check cannot hang the test.
+TEST(DosFiles, OnlyRegularFilesAreOpened) {
+  sim::Pc sim;
+  ASSERT_EQ(::symlink("/dev/zero", sim.Path("ZERO.206").c_str()), 0);
+  ASSERT_EQ(::mkfifo(sim.Path("PIPE.206").c_str(), 0600), 0);
+  const int writer = ::open(sim.Path("PIPE.206").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::mkdir(sim.Path("FOLDER.206").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("FOLDER.206", sim.Path("LINKDIR.206").c_str()), 0);
+  const struct {
+    const char* name;
+    const char* told;
+  } cases[] = {
+      {"ZERO.206", "ZERO.206: a device, not a regular file; not used"},
+      {"pipe.206", "pipe.206: a named pipe, not a regular file; not used"},
+      {"FOLDER.206", "FOLDER.206: a folder, not a regular file; not used"},
+      {"LinkDir.206", "LinkDir.206: a folder, not a regular file; not used"},
+  };
+  for (const auto& c : cases) {
+    for (const pc::OpenMode mode : {pc::OpenMode::Read, pc::OpenMode::Write, pc::OpenMode::ReadWrite}) {
+      pc::Handle h = -1;
+      EXPECT_EQ(pc::FileOpen(c.name, mode, h), 5) << c.name;
+      EXPECT_EQ(h, -1);
+    }
+    pc::Handle h = -1;
+    EXPECT_EQ(pc::FileCreate(c.name, h), 5) << c.name;
+    ASSERT_FALSE(sim.RefusedFiles().empty());
+    EXPECT_EQ(sim.RefusedFiles().back(), c.told);
+  }
+  EXPECT_EQ(ReadAll("PIPE.206"), "<none>");
+  ::close(writer);
 }
 
 TEST(DosFiles, BackslashPathsAndDriveRoot) {

@@ -527,6 +527,22 @@ TEST(LinuxEnd, SigtermHaltsAtTheNextSafePointAfterTheExitProcedures) {
               ::testing::ExitedWithCode(128 + SIGTERM), "still running;exit procedure ran");
 }
 
+// A long load reads on and on without a key or a wait: each read is a safe
+// point, so the request is taken during the load, not after it.
+TEST(LinuxEnd, SigtermEndsALongLoad) {
+  EXPECT_EXIT(RunConsoleProgram([] {
+                pc::AddExitProc(ReportExitProc);
+                pc::Handle h;
+                if (pc::FileOpen("/proc/self/exe", pc::OpenMode::Read, h) != 0) return;
+                std::raise(SIGTERM);
+                char block[151];
+                for (size_t got = 1; got > 0;) pc::FileRead(h, block, sizeof block, got);
+                std::fprintf(stderr, "read to the end;");
+                for (;;) pc::KeyPressed();
+              }),
+              ::testing::ExitedWithCode(128 + SIGTERM), "^exit procedure ran");
+}
+
 TEST(LinuxEnd, NoHaltWhileInterruptsAreDisabled) {
   EXPECT_EXIT(RunConsoleProgram([] {
                 pc::AddExitProc(ReportExitProc);

@@ -215,6 +215,13 @@ std::string LinuxBackend::LineOpenError(int com) {
   return shown;
 }
 
+// Each file is told once, and a few of them are enough.
+void LinuxBackend::FileRefused(const std::string& why) {
+  constexpr size_t kMostTold = 8;
+  if (refusedFiles_.size() < kMostTold && std::find(refusedFiles_.begin(), refusedFiles_.end(), why) == refusedFiles_.end())
+    refusedFiles_.push_back(why);
+}
+
 std::string LinuxBackend::CurrentDirectory() {
   char path[PATH_MAX];
   return getcwd(path, sizeof path) ? std::string(path) : std::string(".");
@@ -306,6 +313,8 @@ void LinuxBackend::Restore() {
   if (setup_.capture && !setup_.capture->Stopped().empty())
     std::fprintf(stderr, "%s\n", codec::Visible(setup_.capture->Stopped()).c_str());
   setup_.capture.reset();
+  for (const std::string& why : refusedFiles_) std::fprintf(stderr, "%s\n", codec::Visible(why).c_str());
+  refusedFiles_.clear();
 }
 
 void LinuxBackend::Terminate(int exitCode) {

@@ -66,6 +66,7 @@ class LinuxBackend : public Backend {
   std::unique_ptr<LineDevice> OpenLine(int com) override;
   void LineLost(int com, const std::string& why) override;
   std::string LineOpenError(int com) override;
+  void FileRefused(const std::string& why) override;
   std::string CurrentDirectory() override;
   std::string RootDirectory() override { return "/"; }
   std::vector<std::string> Args() override { return setup_.args; }
@@ -117,6 +118,7 @@ class LinuxBackend : public Backend {
   std::string lineErrors_[4];  // why COM1..COM4 could not be opened or were lost, told at the end
   std::string tooSmallEnd_;  // why the program was left from a terminal too small
   bool tooSmallEndTaken_ = false;
+  std::vector<std::string> refusedFiles_;  // why files were not used, told at the end
   IdleStats idleStats_;
   bool childRunning_ = false;  // Exec's child has the terminal
   bool terminalGone_ = false;  // it hung up: no keys will come from it

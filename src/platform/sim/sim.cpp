@@ -127,6 +127,7 @@ class SimBackend : public pc::Backend {
   }
   uint16_t ExecError() override { return execError_; }
   void ConsoleWrite(std::string_view text) override { console_.append(text); }
+  void FileRefused(const std::string& why) override { refusedFiles_.push_back(why); }
   [[noreturn]] void Terminate(int exitCode) override { throw pc::ProgramEnded{exitCode}; }
 
   // Test side.
@@ -172,6 +173,7 @@ class SimBackend : public pc::Backend {
   bool lineMissing_[4] = {};  // the last OpenLine of COM n gave no line
   int maxOpenFiles_ = 15;
   std::string console_;
+  std::vector<std::string> refusedFiles_;
   std::map<std::string, std::string, std::less<>> env_;
   ExecHook execHook_;
   std::vector<ExecCall> execCalls_;
@@ -257,6 +259,7 @@ bool Pc::Exists(std::string_view name) const { return fs::exists(Path(name)); }
 void Pc::SetLineFactory(LineFactory factory) { backend_->lineFactory_ = std::move(factory); }
 void Pc::SetMaxOpenFiles(int n) { backend_->maxOpenFiles_ = n; }
 const std::string& Pc::Console() const { return backend_->console_; }
+const std::vector<std::string>& Pc::RefusedFiles() const { return backend_->refusedFiles_; }
 
 void Pc::SetEnv(std::string name, std::string value) { backend_->env_[std::move(name)] = std::move(value); }
 void Pc::OnExec(ExecHook hook) { backend_->execHook_ = std::move(hook); }

@@ -101,6 +101,8 @@ class Pc {
   void SetLineFactory(LineFactory factory);
   void SetMaxOpenFiles(int n);
   const std::string& Console() const;
+  // What the platform told of files it refused (Backend::FileRefused).
+  const std::vector<std::string>& RefusedFiles() const;
 
   // The environment pc::GetEnv reads (COMSPEC, ...); unset names are empty.
   void SetEnv(std::string name, std::string value);

@@ -4,6 +4,7 @@
 
 #include "platform/linux/lines/internal.h"
 #include "platform/linux/lines/bridge_stream.h"
+#include "platform/linux/lines/scenario_file.h"
 #include "platform/sim/netsim_line.h"
 
 namespace pc {
