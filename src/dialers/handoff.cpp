@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "platform/pc.h"
 #include "screen/textout.h"
@@ -17,6 +18,7 @@ namespace dialers {
 namespace {
 
 constexpr size_t kCopyBlock = 2048;
+constexpr uint32_t kMaxScriptSize = 1 << 20;  // far above any login script
 constexpr size_t kMaxLine = 255;
 constexpr uint32_t kCountdownTicks = 91;  // five seconds
 constexpr int kScreenCols = 80;
@@ -37,8 +39,22 @@ bool PlainFileName(std::string_view name) {
          name.find_first_not_of('.') != std::string_view::npos;
 }
 
+// The programs' own files hold the user's id and password: never a script.
+bool ConfigurationFile(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return upper == "ZOLT206.CFG" || upper == "ZOLT206.CLR";
+}
+
+// Opens name when it is a script: a regular file of the current folder (a
+// link only to one in the same folder), not a configuration file, and of a
+// size a script can have.
 bool OpenScript(std::string_view name, pc::Handle& handle) {
-  return PlainFileName(name) && pc::FileOpen(name, pc::OpenMode::Read, handle) == 0;
+  if (!PlainFileName(name) || ConfigurationFile(name) || pc::FileOpenHere(name, handle) != 0) return false;
+  uint32_t size = 0;
+  if (pc::FileSize(handle, size) == 0 && size <= kMaxScriptSize) return true;
+  pc::FileClose(handle);
+  return false;
 }
 
 // The program ends with a run-time error; the old file stays as it was.
@@ -106,12 +122,14 @@ void WriteLastCity(std::string_view code) { serial::ReplaceFile(kLastCityFile, s
 
 void CopyScript(std::string_view source, std::string_view destination) {
   pc::Handle handle;
-  if (!OpenScript(source, handle) && !OpenScript(kGenericScript, handle)) return TellNoScript();
+  std::string_view script = source;
+  if (!OpenScript(script, handle) && !OpenScript(script = kGenericScript, handle)) return TellNoScript();
   serial::Replacement chain;
   if (serial::BeginReplace(destination, chain, {.Policy = serial::FailurePolicy::ReturnResult}) != 0) {
     pc::FileClose(handle);
     return;  // a destination that cannot be created is left as it is
   }
+  pc::FileCopyAccess(script, chain.Handle);  // a script only its owner may read stays so
   CopyBlocks(handle, chain);
   if (const uint16_t closed = pc::FileClose(handle)) {
     serial::AbandonReplace(chain);

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -158,6 +159,33 @@ uint16_t FileOpen(std::string_view path, OpenMode mode, Handle& handle) {
   const int flags = mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR;
   uint16_t result = 0;
   const int fd = OpenRegular(path, HostPath(path), flags, 0, result);
+  return fd < 0 ? result : AddHandle(fd, handle);
+}
+
+namespace {
+
+// path with every link followed; empty when it cannot be found.
+std::string RealPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  const std::string resolved = real ? real : "";
+  std::free(real);
+  return resolved;
+}
+
+}  // namespace
+
+uint16_t FileOpenHere(std::string_view name, Handle& handle) {
+  CurrentMachine().SafePoint(false);
+  handle = -1;
+  if (HandlesExhausted()) return 4;
+  if (name.empty() || name.find_first_of("\\/:") != std::string_view::npos) return 3;
+  const std::string host = HostPath(name);
+  const std::string target = RealPath(host);
+  if (target.empty()) return CodeForPath(errno, host);
+  const std::string here = RealPath(CurrentMachine().backend().CurrentDirectory());
+  if (here.empty() || target.substr(0, target.rfind('/')) != (here == "/" ? "" : here)) return 5;
+  uint16_t result = 0;
+  const int fd = OpenRegular(name, target, O_RDONLY | O_NOFOLLOW, 0, result);  // no link put there meanwhile
   return fd < 0 ? result : AddHandle(fd, handle);
 }
 

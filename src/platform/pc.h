@@ -143,9 +143,15 @@ void Yield();
 enum class OpenMode : uint8_t { Read = 0, Write = 1, ReadWrite = 2 };
 using Handle = int;
 
+// Only a regular file is opened: a named pipe, a device or a folder at path
+// is refused (5), and the user told at the program's end.
 uint16_t FileOpen(std::string_view path, OpenMode mode, Handle& handle);
-// Creates or truncates. privateFile: readable by the owner only (a file that
-// holds a password).
+// Opens a file of the current folder for reading: name has no drive and no
+// folder, and a symbolic link is followed only to a file in that same folder
+// (5 for one that leads out of it).
+uint16_t FileOpenHere(std::string_view name, Handle& handle);
+// Creates or truncates (a regular file only, as FileOpen). privateFile:
+// readable by the owner only (a file that holds a password).
 uint16_t FileCreate(std::string_view path, Handle& handle, bool privateFile = false);
 // Creates path as a new, empty file open for writing. Whatever lies at that
 // name already (a stale file, a link) is removed first, and the creation never

@@ -8,9 +8,14 @@
 #include "serial/keys.h"
 #include "../support/boot.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace dialers {
 namespace {
@@ -21,15 +26,48 @@ class HandOff : public ::testing::Test {
   sim::Pc pc_;
 };
 
-TEST_F(HandOff, AScriptWithAPathOrADriveIsNotCopiedTheGenericOneIs) {
+// Only a script is copied: whatever else a shared directory's entry names
+// (a file elsewhere, the configuration with the password, a link out of the
+// folder, a pipe, a device, a folder, a file no script is as large as) gives
+// "generic.scr", as a missing script does.
+TEST_F(HandOff, OnlyAScriptOfThisFolderIsCopiedElseTheGenericOne) {
+  namespace fs = std::filesystem;
   pc_.WriteFile("generic.scr", "generic");
   pc_.WriteFile("ZOLT206.CFG", "secret");
-  for (const char* name : {"..\\ZOLT206.CFG", "C:ZOLT206.CFG", "sub/ZOLT206.CFG", ".."}) {
+  pc_.WriteFile("zolt206.clr", "colours");
+  const fs::path outside = fs::path(pc_.Dir()).parent_path() / "zolt-outside-secret";
+  std::ofstream(outside) << "outside";
+  fs::create_symlink(outside, pc_.Path("LINK.SCR"));
+  fs::create_symlink("/dev/zero", pc_.Path("ZERO.SCR"));
+  ASSERT_EQ(::mkfifo(pc_.Path("PIPE.SCR").c_str(), 0600), 0);
+  const int writer = ::open(pc_.Path("PIPE.SCR").c_str(), O_RDWR | O_NONBLOCK);  // an open that waits cannot hang
+  fs::create_directory(pc_.Path("FOLDER.SCR"));
+  pc_.WriteFile("BIG.SCR", std::string((1 << 20) + 1, 'x'));
+  for (const char* name : {"..\\ZOLT206.CFG", "C:ZOLT206.CFG", "sub/ZOLT206.CFG", "..", "ZOLT206.CFG", "Zolt206.Clr",
+                           "LINK.SCR", "ZERO.SCR", "PIPE.SCR", "FOLDER.SCR", "BIG.SCR"}) {
+    pc_.WriteFile("chain.scr", "old");
     CopyScript(name, "chain.scr");
     EXPECT_EQ(pc_.ReadFile("chain.scr"), "generic") << name;
   }
-  CopyScript("ZOLT206.CFG", "chain.scr");  // a plain name of this folder is a script
-  EXPECT_EQ(pc_.ReadFile("chain.scr"), "secret");
+  ::close(writer);
+  fs::remove(outside);
+}
+
+// A link to a script of the same folder is a script; the copy has the
+// script's permission bits, so that one only its owner may read stays so.
+TEST_F(HandOff, AScriptIsCopiedWithItsPermissionBits) {
+  namespace fs = std::filesystem;
+  pc_.WriteFile("generic.scr", "generic");
+  pc_.WriteFile("QUIET.ASP", std::string(1 << 20, 'q'));  // as large as a script may be
+  fs::permissions(pc_.Path("QUIET.ASP"), fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("QUIET.ASP", pc_.Path("HERE.SCR"));
+  for (const char* name : {"quiet.asp", "HERE.SCR"}) {
+    pc_.WriteFile("chain.scr", "old");
+    CopyScript(name, "chain.scr");
+    EXPECT_EQ(pc_.ReadFile("chain.scr"), std::string(1 << 20, 'q')) << name;
+    EXPECT_EQ(fs::status(pc_.Path("chain.scr")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write) << name;
+  }
 }
 
 TEST_F(HandOff, WithoutAnyScriptTheUserIsToldAndTheOldChainStays) {
