@@ -101,7 +101,7 @@ TEST(SimWorldLine, OpensTheBuiltInWorldOrAScenarioFileAndTellsWhatIsWrongWithOne
   ASSERT_TRUE(dev);
   EXPECT_FALSE(dev->Carrier());
   EXPECT_FALSE(pc::OpenSimWorldLine("/nonexistent/world.toml", error));
-  EXPECT_EQ(error, "/nonexistent/world.toml: cannot be read");
+  EXPECT_EQ(error, "/nonexistent/world.toml: cannot be read (No such file or directory)");
   const std::string path = ::testing::TempDir() + "netsim_bad_world.toml";
   std::ofstream(path) << "[[telenet.access]]\nnumber = 5\n";
   EXPECT_FALSE(pc::OpenSimWorldLine(path, error));

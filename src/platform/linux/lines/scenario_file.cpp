@@ -41,6 +41,7 @@ bool ReadAll(int fd, off_t size, std::string& text) {
 }  // namespace
 
 bool LoadScenario(const std::string& path, Scenario& scenario, std::string& error) {
+  error.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a pipe's open would wait
   if (fd < 0) {
     error = path + ": cannot be read (" + std::strerror(errno) + ")";
