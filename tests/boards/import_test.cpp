@@ -11,6 +11,7 @@
 
 #include "boards/city.h"
 #include "directory/dirlist.h"
+#include "platform/linux/lines/scenario_file.h"
 #include "platform/sim/sim.h"
 #include "../netsim/dialogue.h"
 
