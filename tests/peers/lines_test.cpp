@@ -337,6 +337,45 @@ TEST(Rfc2217Peer, AServerThatClosesAtOnceIsNoLine) {
   ::close(listener);
 }
 
+// A server that asks for Telnet options without end and reads nothing: the
+// answers owed to it are not kept without end, the line is lost with why.
+TEST(Rfc2217Peer, AServerThatAsksWithoutEndAndNeverReadsLosesTheLine) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  std::thread server([listener] {
+    const int fd = ::accept(listener, nullptr, nullptr);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    std::string requests;
+    for (int option = 100; option < 200; ++option) requests += {'\xFF', '\xFD', char(option)};  // DO, each refused
+    for (size_t sent = 0; sent < (64u << 20);) {  // until the client goes, or 64 MiB
+      const ssize_t n = ::send(fd, requests.data(), requests.size(), MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += size_t(n);
+    }
+    ::close(fd);
+  });
+  std::string why;  // the line is lost while it opens, or later
+  auto line = pc::OpenLineDevice("rfc2217://127.0.0.1:" + std::to_string(ntohs(a.sin_port)), why);
+  uint8_t buffer[4096];
+  for (int i = 0; line && i < 100'000 && line->Lost().empty(); ++i) {
+    line->Read(buffer, sizeof buffer);
+    line->Advance(0);
+  }
+  if (line) why = line->Lost();
+  EXPECT_NE(why.find("the line was lost: the server reads nothing of what is sent to it ("), std::string::npos) << why;
+  EXPECT_TRUE(!line || !line->Carrier());
+  line.reset();
+  server.join();
+  ::close(listener);
+}
+
 TEST_F(Pyserial, GivingTheLineBackDropsDtrOnlyWhenAsked) {
   line_->SetDtr(true);
   ASSERT_TRUE(ServerSays("dtr True"));

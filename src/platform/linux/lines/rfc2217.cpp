@@ -23,6 +23,10 @@ using namespace codec::telnet;
 constexpr int kConnectTimeoutMs = 5000;
 constexpr int kNegotiationTimeoutMs = 2000;
 constexpr size_t kMaxPending = 4096;  // unsent bytes before the line is busy
+// Unsent bytes (answers to the server's requests among them) past which a
+// server that reads nothing has lost the line: what we owe it is not kept
+// without end.
+constexpr size_t kMaxUnsent = 64 * 1024;
 constexpr size_t kRawChunk = 1024;
 
 enum : uint8_t { kSetBaudRate = 1, kSetDataSize = 2, kSetParity = 3, kSetStopSize = 4, kSetControl = 5 };
@@ -80,7 +84,7 @@ class Rfc2217Line final : public LineDevice {
   void Notified(uint8_t option, std::string_view payload);
   void Pump(size_t max);
   void SendKept();
-  void Flush() { socket_.Send(telnet_.Output()); }
+  void Flush();
 
   Socket socket_;
   Telnet telnet_;
@@ -91,6 +95,7 @@ class Rfc2217Line final : public LineDevice {
   int dtr_ = -1, rts_ = -1, break_ = -1;
   DtrHold hold_{[this](bool on) { SetModemLine(dtr_, on, kDtrOn, kDtrOff); }};
   bool carrier_ = false;
+  bool overrun_ = false;  // we gave the connection up: the server read nothing
 };
 
 bool Rfc2217Line::Open(const std::string& address, std::string& error) {
@@ -116,10 +121,19 @@ bool Rfc2217Line::Open(const std::string& address, std::string& error) {
     if (socket_.WaitReadable(int(left.count()))) Pump(kRawChunk);
   }
   if (!socket_.Connected()) {
-    error = address + ": the server closed the connection";
+    error = address + ": " + (overrun_ ? socket_.Lost() : "the server closed the connection");
     return false;
   }
   return true;
+}
+
+void Rfc2217Line::Flush() {
+  std::string& out = telnet_.Output();
+  socket_.Send(out);
+  if (out.size() <= kMaxUnsent) return;
+  socket_.Drop("the server reads nothing of what is sent to it (" + std::to_string(out.size() / 1024) + " KiB waiting)");
+  out.clear();
+  overrun_ = true;
 }
 
 void Rfc2217Line::SendSettings() {

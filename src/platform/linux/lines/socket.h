@@ -54,9 +54,10 @@ class Socket {
   // so that the last bytes are not lost to a reset.
   void Hangup(std::string& pending, int timeoutMs);
   void Close();
+  // Closes the connection as lost, for why ("the line was lost: " why).
+  void Drop(const std::string& why);
 
  private:
-  void Drop(const std::string& why);
 
   int fd_ = -1;
   std::string lost_;
