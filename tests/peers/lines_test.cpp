@@ -1,7 +1,9 @@
 // The line devices against programs nobody here wrote: a socat pty pair,
 // ser2net serving a pty over RFC 2217, and pyserial's RFC 2217 server.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -81,6 +83,76 @@ TEST(TtyPeer, AVanishedPtyDropsCarrierAndSwallowsWrites) {
   Send(*line, "still here");
   line->SetDtr(false);
   line->Release(false);
+}
+
+// Another process: it locks path with flock when asked, and lives until
+// killed.
+pid_t Holder(const std::string& path, bool flocks) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (flocks) ::flock(fd, LOCK_EX);
+    (void)!::write(ready[1], "x", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char x;
+  (void)!::read(ready[0], &x, 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  return pid;
+}
+
+void End(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A port is locked as minicom and picocom lock it: a port another process
+// holds (by flock or by a live lock file) is not opened and the reason names
+// the holder; a stale lock file is taken over; giving the line back, with
+// DTR up (the hand-off) or down, leaves the port free for the next program.
+TEST(TtyPeer, PortsAreLockedAsOtherSerialProgramsLockThem) {
+  if (!peers::Installed("socat")) GTEST_SKIP() << "socat is not installed (apt-get install socat)";
+  peers::PtyPair pty;
+  ASSERT_TRUE(pty.ready);
+  const std::string device = std::filesystem::canonical(pty.dir + "/a");
+  const bool lockFiles = ::access("/var/lock", W_OK) == 0;
+  const std::string lockFile = "/var/lock/LCK.." + device.substr(device.rfind('/') + 1);
+  std::string error;
+
+  pid_t other = Holder(device, true);
+  EXPECT_FALSE(pc::OpenLineDevice(pty.dir + "/a", error));
+  EXPECT_EQ(error, pty.dir + "/a: in use by another program (process " + std::to_string(other) + ")");
+  End(other);
+
+  if (lockFiles) {
+    other = Holder(device, false);
+    std::FILE* f = std::fopen(lockFile.c_str(), "w");
+    std::fprintf(f, "%10d\n", int(other));
+    std::fclose(f);
+    EXPECT_FALSE(pc::OpenLineDevice(device, error));
+    EXPECT_EQ(error, device + ": in use by another program (process " + std::to_string(other) + ")");
+    End(other);  // its lock file is stale now
+  }
+  for (const bool dtrUp : {true, false}) {
+    auto line = pc::OpenLineDevice(pty.dir + "/a", error);
+    ASSERT_TRUE(line) << error;
+    if (lockFiles) EXPECT_EQ(std::stoi(Slurp(lockFile)), int(::getpid()));
+    const int next = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    EXPECT_NE(::flock(next, LOCK_EX | LOCK_NB), 0);
+    line->Release(dtrUp);
+    EXPECT_EQ(::flock(next, LOCK_EX | LOCK_NB), 0) << "released with DTR " << (dtrUp ? "up" : "down");
+    EXPECT_FALSE(std::filesystem::exists(lockFile));
+    ::close(next);
+  }
 }
 
 TEST(TtyPeer, NamesThatAreNoSerialPort) {

@@ -11,7 +11,7 @@ namespace pc::lines {
 std::unique_ptr<LineDevice> OpenTty(const std::string& path, std::string& error);
 // A crash keeps DTR up on the open serial ports (HUPCL cleared, so that the
 // close at the process's end does not drop it), as the run-time error
-// report's close does. Async-signal-safe.
+// report's close does, and gives their locks up. Async-signal-safe.
 void KeepSerialPortsUp();
 std::unique_ptr<LineDevice> OpenTcp(const std::string& address, std::string& error);
 std::unique_ptr<LineDevice> OpenRfc2217(const std::string& address, std::string& error);

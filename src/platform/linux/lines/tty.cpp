@@ -3,7 +3,8 @@
 // through TIOCSBRK/TIOCCBRK. A DTR drop lasts at least half a second on the
 // line (DtrHold). A port without modem lines (a pseudo-terminal)
 // has no carrier and ignores DTR, RTS and BREAK. A port that goes away (a USB
-// adapter unplugged) loses carrier and swallows what is sent.
+// adapter unplugged) loses carrier and swallows what is sent. The port is
+// locked while open, as other serial programs lock it (PortLock).
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -15,6 +16,7 @@
 
 #include "platform/linux/lines/dtr_hold.h"
 #include "platform/linux/lines/internal.h"
+#include "platform/linux/lines/port_lock.h"
 
 namespace pc::lines {
 
@@ -132,10 +134,12 @@ class TtyLine final : public LineDevice {
     }
     fd_ = -1;
     carrier_ = false;
+    lock_.Release();
     if (!why.empty()) lost_ = "the line was lost: " + why;
   }
 
   int fd_ = -1;
+  PortLock lock_;
   DtrHold dtr_{[this](bool on) { ModemLine(TIOCM_DTR, on); }};
   bool modemLines_ = true;
   bool carrier_ = false;
@@ -144,11 +148,18 @@ class TtyLine final : public LineDevice {
   std::string lost_;  // why the device went away while open
 };
 
+// The lock file is taken before the open, which may raise DTR: a port that
+// another program holds is left alone.
 bool TtyLine::Open(const std::string& path, std::string& error) {
+  std::string inUse;
+  if (!lock_.TakeFile(path, inUse)) {
+    error = path + ": " + inUse;
+    return false;
+  }
   fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   termios t{};
-  if (fd_ < 0 || ::tcgetattr(fd_, &t) != 0) {
-    error = path + ": " + (fd_ < 0 ? std::strerror(errno) : "not a serial port");
+  if (fd_ < 0 || ::tcgetattr(fd_, &t) != 0 || !lock_.TakeDevice(fd_, inUse)) {
+    error = path + ": " + (fd_ < 0 ? std::strerror(errno) : inUse.empty() ? "not a serial port" : inUse);
     Gone();
     return false;
   }
@@ -260,6 +271,7 @@ void KeepSerialPortsUp() {
     t.c_cflag &= ~HUPCL;
     ::tcsetattr(fd, TCSANOW, &t);
   }
+  RemovePortLockFiles();  // the next program may take the ports (their flocks go with the process)
 }
 
 std::unique_ptr<LineDevice> OpenTty(const std::string& path, std::string& error) {
