@@ -80,6 +80,14 @@ class Backend {
   virtual uint16_t ExecError() = 0;
   virtual void ConsoleWrite(std::string_view text) = 0;
 
+  // A ZMODEM download on COM com's line (see pc::StartDownload); without a
+  // receiver, DOS's "file not found". DownloadRunning moves it on and says
+  // whether bytes moved.
+  virtual uint16_t StartDownload(int com, std::string_view folder) { (void)com, (void)folder; return 2; }
+  virtual bool DownloadRunning(int& exitCode, bool& moved) { exitCode = -1, moved = false; return false; }
+  virtual std::string TakeDownloadText() { return {}; }
+  virtual void StopDownload() {}
+
   // The longest sleep while the program is blocked in a key read (it sees no
   // clock meanwhile); a key, a line descriptor or a device's next event ends
   // it sooner. UINT64_MAX: no limit.

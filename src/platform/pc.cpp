@@ -96,6 +96,20 @@ void ConsoleWrite(std::string_view text) { CurrentMachine().backend().ConsoleWri
 
 std::string LineOpenError(int com) { return CurrentMachine().backend().LineOpenError(com); }
 
+uint16_t StartDownload(int com, std::string_view folder) { return CurrentMachine().backend().StartDownload(com, folder); }
+
+bool DownloadRunning(int& exitCode) {
+  Machine& m = CurrentMachine();
+  bool moved = false;
+  const bool running = m.backend().DownloadRunning(exitCode, moved);
+  if (moved) m.NoteActivity();
+  m.SafePoint(!moved);
+  return running;
+}
+
+std::string TakeDownloadText() { return CurrentMachine().backend().TakeDownloadText(); }
+void StopDownload() { CurrentMachine().backend().StopDownload(); }
+
 void AddExitProc(ExitProc proc) { ExitProcs().push_back(proc); }
 void ResetExitState() {
   ExitProcs().clear();

@@ -198,6 +198,25 @@ void ConsoleWrite(std::string_view text);
 // line is open or was never asked for.
 std::string LineOpenError(int com);
 
+// ---- ZMODEM downloads: the system's receiver on a serial line ---------------
+// The receiver takes over the line of COM port com (1..4) and receives into
+// folder (empty: the current folder): what the line brings goes to it, what
+// it sends goes out, and the port itself neither receives nor sends until
+// the download ends. It keeps no file of a name the folder has already and
+// refuses names with a folder in them. 0 when it runs, else DOS's error
+// code: 2 no receiver is installed, 3 no such folder, 5 the folder cannot
+// be written, 6 the port has no line.
+uint16_t StartDownload(int com, std::string_view folder);
+// A safe point that moves the download on; false once it has ended, with
+// exitCode the receiver's (0: every file came or was left out by its rules).
+bool DownloadRunning(int& exitCode);
+// The receiver's words since the last call: the files, their progress ("\r"
+// starts the line again), the result, and at the end which files were kept.
+std::string TakeDownloadText();
+// Ends the download at once: the receiver stops, what it had not finished is
+// thrown away, and the line is the port's again.
+void StopDownload();
+
 // Runs the exit procedures (most recent first) and ends the program. While
 // an outside request to end is carried out, its exit code stands in for
 // exitCode.

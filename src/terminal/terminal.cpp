@@ -1,5 +1,7 @@
 #include "terminal/terminal.h"
 
+#include <optional>
+
 #include "config/color_config.h"
 #include "dialers/city_dialer.h"
 #include "dialers/telenet.h"
@@ -10,8 +12,10 @@
 #include "serial/driver.h"
 #include "serial/keys.h"
 #include "serial/reply.h"
+#include "serial/ticks.h"
 #include "terminal/dos_shell.h"
 #include "terminal/help_screen.h"
+#include "terminal/zmodem.h"
 
 namespace terminal {
 
@@ -48,10 +52,30 @@ void RunFunctionKey(uint16_t key) {
   screen::SetCursorHidden(kShowCursor);
 }
 
-// A received character other than NUL is shown, all eight bits of it.
+// Bytes that may begin a ZMODEM download's header are held back while more
+// follow at once, and shown when the line pauses.
+constexpr uint32_t kHoldTicks = 2;
+ZmodemOffer Offer;
+std::optional<serial::Deadline> HeldUntil;
+bool ToldNoReceiver = false;
+
+void Show(std::string_view bytes) {
+  for (const char c : bytes)
+    if (c != 0) screen::AnsiOut(uint8_t(c));
+}
+
+// A received character other than NUL is shown, all eight bits of it; the
+// start of a ZMODEM send hands the line to the download.
 void ShowReceived() {
   uint8_t c;
-  if (serial::ReceiveChar(c) && c != 0) screen::AnsiOut(c);
+  if (!serial::ReceiveChar(c)) {
+    if (Offer.Holding() && HeldUntil->Reached()) Show(Offer.Release());
+    return;
+  }
+  bool offered = false;
+  Show(Offer.Take(c, offered));
+  if (Offer.Holding()) HeldUntil = serial::Deadline::AfterTicks(kHoldTicks);
+  if (offered) Show(ReceiveDownload(ToldNoReceiver));
 }
 
 // An ordinary key (Enter, Backspace and Esc included) goes out as its code.
@@ -67,6 +91,7 @@ std::string Terminal() {
                      config::ColorAttr(config::Colors.Border), 0, kTerminalId);
   screen::SetCursorHidden(kShowCursor);
   Running = true;
+  ToldNoReceiver = false;
   while (Running) {
     ShowReceived();
     if (pc::KeyPressed()) HandleKey(serial::GetKey());

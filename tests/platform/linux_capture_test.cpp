@@ -14,6 +14,7 @@
 
 #include "platform/linux/capture.h"
 #include "platform/linux/host_line.h"
+#include "platform/sim/sim.h"
 
 namespace pc::host {
 namespace {
@@ -40,27 +41,11 @@ std::string Read(const std::string& path) {
   return text.str();
 }
 
-// A line that brings the bytes it is given, and keeps what is sent.
-class ScriptLine final : public LineDevice {
- public:
-  explicit ScriptLine(std::string bytes) : bytes_(std::move(bytes)) {}
-  void Configure(const LineSettings&) override {}
-  void SetDtr(bool) override {}
-  void SetRts(bool) override {}
-  void SetBreak(bool) override {}
-  bool Carrier() override { return true; }
-  size_t Read(uint8_t* buffer, size_t max) override {
-    const size_t n = std::min(max, bytes_.size());
-    std::copy_n(bytes_.begin(), n, buffer);
-    bytes_.erase(0, n);
-    return n;
-  }
-  size_t Write(const uint8_t* data, size_t count) override {
-    sent_.append(reinterpret_cast<const char*>(data), count);
-    return count;
-  }
-  std::string bytes_, sent_;
-};
+// A loopback line bringing bytes, keeping what is sent.
+std::unique_ptr<LineDevice> Bringing(const std::shared_ptr<sim::TestLine::State>& state, std::string_view bytes) {
+  state->incoming.assign(bytes.begin(), bytes.end());
+  return std::make_unique<sim::TestLine>(state);
+}
 
 std::string Drain(LineDevice& line) {
   std::string got;
@@ -127,12 +112,12 @@ TEST(Capture, AppendsEveryByteTheLineBringsAsItIs) {
   std::string art;
   for (int b = 0; b < 256; ++b) art += char(b);
   art += "\x1b[1;33mANSI\xFF\xFF\r\n";
-  auto* script = new ScriptLine(art);
-  HostLine line(std::unique_ptr<LineDevice>(script), capture.get());
+  const auto state = std::make_shared<sim::TestLine::State>();
+  HostLine line(Bringing(state, art), capture.get());
   EXPECT_EQ(Drain(line), art);
   line.Write(reinterpret_cast<const uint8_t*>("typed"), 5);
-  EXPECT_EQ(script->sent_, "typed");
-  script->bytes_ = "lent";
+  EXPECT_EQ(state->sent, "typed");
+  state->incoming.assign({'l', 'e', 'n', 't'});
   line.Lend(true);
   EXPECT_EQ(Drain(line), "");  // the port hears nothing meanwhile
   uint8_t buffer[8];
@@ -158,7 +143,7 @@ TEST(Capture, AFailedWriteEndsTheCaptureButNotTheLine) {
   rlimit small = old;
   small.rlim_cur = 10;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  HostLine line(std::make_unique<ScriptLine>("0123456789abcdefghij"), capture.get());
+  HostLine line(Bringing(std::make_shared<sim::TestLine::State>(), "0123456789abcdefghij"), capture.get());
   const std::string got = Drain(line);
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldSignal);

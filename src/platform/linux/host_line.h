@@ -4,6 +4,7 @@
 // neither receives nor sends.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/line.h"
@@ -13,7 +14,12 @@ namespace pc::host {
 
 class HostLine final : public LineDevice {
  public:
-  HostLine(std::unique_ptr<LineDevice> inner, Capture* capture) : inner_(std::move(inner)), capture_(capture) {}
+  // gone: told when the line closes (the port gives it back).
+  HostLine(std::unique_ptr<LineDevice> inner, Capture* capture, std::function<void()> gone = {})
+      : inner_(std::move(inner)), capture_(capture), gone_(std::move(gone)) {}
+  ~HostLine() override {
+    if (gone_) gone_();
+  }
 
   void Configure(const LineSettings& settings) override { inner_->Configure(settings); }
   void SetDtr(bool on) override { inner_->SetDtr(on); }
@@ -38,6 +44,7 @@ class HostLine final : public LineDevice {
  private:
   std::unique_ptr<LineDevice> inner_;
   Capture* capture_;  // null: no capture
+  std::function<void()> gone_;
   bool lent_ = false;
 };
 

@@ -150,6 +150,11 @@ void LinuxBackend::Idle(uint64_t maxMicros, const std::vector<int>& fds) {
       presenter_ && !childRunning_ && !terminalGone_ && keys_.size() < kMaxPendingKeys;
   if (watchTerminal) polled.push_back({presenter_->InputFd(), POLLIN, 0});
   for (int fd : fds) polled.push_back({fd, POLLIN, 0});
+  if (download_) {
+    std::vector<int> relay;
+    download_->CollectFds(relay);
+    for (int fd : relay) polled.push_back({fd, POLLIN, 0});
+  }
   if (childEndFd_ >= 0) polled.push_back({childEndFd_, POLLIN, 0});
   if (HaltSignalFd() >= 0) polled.push_back({HaltSignalFd(), POLLIN, 0});
   const timespec timeout{time_t(maxMicros / 1'000'000), long(maxMicros % 1'000'000) * 1000};
@@ -197,7 +202,33 @@ std::unique_ptr<LineDevice> LinuxBackend::OpenLine(int com) {
   lineNames_[com - 1] = portName;
   lineErrors_[com - 1] = device ? "" : "COM" + std::to_string(com) + " (" + portName + "): " + error;
   if (!device) return nullptr;
-  return std::make_unique<HostLine>(std::move(device), setup_.capture.get());
+  auto line = std::make_unique<HostLine>(std::move(device), setup_.capture.get(), [this, com] {
+    download_.reset();  // a download has the program's one line
+    lines_[com - 1] = nullptr;
+  });
+  lines_[com - 1] = line.get();
+  return line;
+}
+
+// ---- Downloads ------------------------------------------------------------------
+
+uint16_t LinuxBackend::StartDownload(int com, std::string_view folder) {
+  download_.reset();
+  if (com < 1 || com > 4 || !lines_[com - 1]) return 6;
+  uint16_t error = 0;
+  download_ = Download::Start(std::string(folder), *lines_[com - 1], error);
+  return download_ ? 0 : error;
+}
+
+bool LinuxBackend::DownloadRunning(int& exitCode, bool& moved) {
+  moved = download_ && download_->Pump();
+  return download_ && download_->Running(exitCode);
+}
+
+std::string LinuxBackend::TakeDownloadText() { return download_ ? download_->TakeText() : std::string(); }
+
+void LinuxBackend::StopDownload() {
+  if (download_) download_->Stop();
 }
 
 void LinuxBackend::LineLost(int com, const std::string& why) {
@@ -301,6 +332,7 @@ int LinuxBackend::TakeHaltRequest() {
 }
 
 void LinuxBackend::Restore() {
+  download_.reset();  // rz stops, the line is the port's
   if (speaker_) speaker_->Stop();
   if (presenter_) presenter_->Close();
   FlushConsole();

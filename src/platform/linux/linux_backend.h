@@ -15,6 +15,8 @@
 
 #include "platform/backend.h"
 #include "platform/linux/capture.h"
+#include "platform/linux/download.h"
+#include "platform/linux/host_line.h"
 #include "platform/linux/linux.h"
 #include "platform/linux/presenter.h"
 #include "platform/linux/sound.h"
@@ -74,6 +76,10 @@ class LinuxBackend : public Backend {
   int Exec(std::string_view program, std::string_view commandLine) override;
   uint16_t ExecError() override { return execError_; }
   void ConsoleWrite(std::string_view text) override;
+  uint16_t StartDownload(int com, std::string_view folder) override;
+  bool DownloadRunning(int& exitCode, bool& moved) override;
+  std::string TakeDownloadText() override;
+  void StopDownload() override;
   int TakeHaltRequest() override;
   // An idle program sleeps until a key, a byte or a due event wakes it.
   uint64_t KeyWaitMicros() override { return UINT64_MAX; }
@@ -116,6 +122,8 @@ class LinuxBackend : public Backend {
   bool pendingCr_ = false;
   std::string lineNames_[4];   // the devices COM1..COM4 were opened on
   std::string lineErrors_[4];  // why COM1..COM4 could not be opened or were lost, told at the end
+  HostLine* lines_[4] = {};    // the lines open now
+  std::unique_ptr<Download> download_;  // the last download, until the next one
   std::string tooSmallEnd_;  // why the program was left from a terminal too small
   bool tooSmallEndTaken_ = false;
   std::vector<std::string> refusedFiles_;  // why files were not used, told at the end

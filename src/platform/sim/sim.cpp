@@ -128,6 +128,34 @@ class SimBackend : public pc::Backend {
   uint16_t ExecError() override { return execError_; }
   void ConsoleWrite(std::string_view text) override { console_.append(text); }
   void FileRefused(const std::string& why) override { refusedFiles_.push_back(why); }
+  uint16_t StartDownload(int com, std::string_view folder) override {
+    if (!download_) return kFileNotFound;
+    ++download_->starts;
+    download_->com = com;
+    download_->folder = std::string(folder);
+    downloadStart_ = now_;
+    wordsGiven_ = 0;
+    downloading_ = download_->startError == 0;
+    return download_->startError;
+  }
+  bool DownloadRunning(int& exitCode, bool& moved) override {
+    moved = false;
+    exitCode = download_ ? download_->exitCode : -1;
+    const uint64_t ms = (now_ - downloadStart_) / 1000;
+    if (downloading_ && download_->endsAfterMs != UINT64_MAX && ms >= download_->endsAfterMs) downloading_ = false;
+    return downloading_;
+  }
+  std::string TakeDownloadText() override {
+    std::string text;
+    const uint64_t ms = (now_ - downloadStart_) / 1000;
+    for (; download_ && wordsGiven_ < download_->words.size() && download_->words[wordsGiven_].first <= ms; ++wordsGiven_)
+      text += download_->words[wordsGiven_].second;
+    return text;
+  }
+  void StopDownload() override {
+    if (downloading_) download_->stopped = true;
+    downloading_ = false;
+  }
   [[noreturn]] void Terminate(int exitCode) override { throw pc::ProgramEnded{exitCode}; }
 
   // Test side.
@@ -180,6 +208,10 @@ class SimBackend : public pc::Backend {
   static constexpr uint16_t kFileNotFound = 2;
   uint16_t execError_ = 0;
   bool inChild_ = false;  // a child program runs: no keys, no checks, no stall
+  std::shared_ptr<SimDownload> download_;
+  uint64_t downloadStart_ = 0;
+  size_t wordsGiven_ = 0;
+  bool downloading_ = false;
 };
 
 Pc::Pc(Options options)
@@ -264,6 +296,7 @@ const std::vector<std::string>& Pc::RefusedFiles() const { return backend_->refu
 void Pc::SetEnv(std::string name, std::string value) { backend_->env_[std::move(name)] = std::move(value); }
 void Pc::OnExec(ExecHook hook) { backend_->execHook_ = std::move(hook); }
 const std::vector<ExecCall>& Pc::ExecCalls() const { return backend_->execCalls_; }
+void Pc::SetDownload(std::shared_ptr<SimDownload> download) { backend_->download_ = std::move(download); }
 void Pc::ChildRuns(uint32_t ms) {
   backend_->inChild_ = true;
   struct Leave {

@@ -51,6 +51,21 @@ struct ExecCall {
 // (pc::ExecError then tells DOS's file-not-found, 2).
 using ExecHook = std::function<int(const ExecCall& call)>;
 
+// A download the test plays (pc::StartDownload): the receiver's words at
+// their times (virtual ms after the start), and its end. What the program
+// asked for and whether it stopped the download are filled in.
+struct SimDownload {
+  uint16_t startError = 0;  // not 0: the download does not start (2: no receiver)
+  std::vector<std::pair<uint64_t, std::string>> words;
+  uint64_t endsAfterMs = 0;  // UINT64_MAX: runs until stopped
+  int exitCode = 0;
+  // Filled in.
+  int starts = 0;
+  int com = 0;
+  std::string folder;
+  bool stopped = false;
+};
+
 class SimBackend;
 
 // One simulated PC, current for the pc:: calls while it lives.
@@ -110,6 +125,8 @@ class Pc {
   // Every call is recorded, hook or not.
   void OnExec(ExecHook hook);
   const std::vector<ExecCall>& ExecCalls() const;
+  // The downloads pc::StartDownload starts (none: no receiver installed).
+  void SetDownload(std::shared_ptr<SimDownload> download);
   // Lets ms of virtual time pass while the program does not run (a child
   // program inside an exec hook): lines move and the serial interrupt
   // handler takes what arrives; no scripted key is read meanwhile.
