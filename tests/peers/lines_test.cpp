@@ -389,37 +389,42 @@ INSTANTIATE_TEST_SUITE_P(Ways, PyserialGone,
                                            Vanishing{"reset", "Connection reset by peer"}),
                          [](const auto& info) { return std::string(info.param.how); });
 
+// A server of one connection on loopback: its listening socket and port.
+struct OneServer {
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port = 0;
+  OneServer() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listener, 1) == 0 &&
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      port = ntohs(a.sin_port);
+  }
+  ~OneServer() { ::close(listener); }
+};
+
 // A server that takes the connection and closes it at once, before the
 // option is agreed: the device is not opened, and the error says why.
 TEST(Rfc2217Peer, AServerThatClosesAtOnceIsNoLine) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(listener, 1), 0);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  const OneServer one;
+  ASSERT_NE(one.port, 0);
+  const int listener = one.listener;
   std::thread server([listener] { ::close(::accept(listener, nullptr, nullptr)); });
   std::string error;
-  const std::string address = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  const std::string address = "127.0.0.1:" + std::to_string(one.port);
   EXPECT_FALSE(pc::OpenLineDevice("rfc2217://" + address, error));
   EXPECT_EQ(error, address + ": the server closed the connection");
   server.join();
-  ::close(listener);
 }
 
 // A server that asks for Telnet options without end and reads nothing: the
 // answers owed to it are not kept without end, the line is lost with why.
 TEST(Rfc2217Peer, AServerThatAsksWithoutEndAndNeverReadsLosesTheLine) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(listener, 1), 0);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  const OneServer one;
+  ASSERT_NE(one.port, 0);
+  const int listener = one.listener;
   std::thread server([listener] {
     const int fd = ::accept(listener, nullptr, nullptr);
     const int small = 4096;
@@ -434,7 +439,7 @@ TEST(Rfc2217Peer, AServerThatAsksWithoutEndAndNeverReadsLosesTheLine) {
     ::close(fd);
   });
   std::string why;  // the line is lost while it opens, or later
-  auto line = pc::OpenLineDevice("rfc2217://127.0.0.1:" + std::to_string(ntohs(a.sin_port)), why);
+  auto line = pc::OpenLineDevice("rfc2217://127.0.0.1:" + std::to_string(one.port), why);
   uint8_t buffer[4096];
   for (int i = 0; line && i < 100'000 && line->Lost().empty(); ++i) {
     line->Read(buffer, sizeof buffer);
@@ -445,7 +450,6 @@ TEST(Rfc2217Peer, AServerThatAsksWithoutEndAndNeverReadsLosesTheLine) {
   EXPECT_TRUE(!line || !line->Carrier());
   line.reset();
   server.join();
-  ::close(listener);
 }
 
 TEST_F(Pyserial, GivingTheLineBackDropsDtrOnlyWhenAsked) {

@@ -11,6 +11,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "platform/linux/signals.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "serial/replace_file.h"
 
 namespace {
 
@@ -541,6 +543,34 @@ TEST(LinuxEnd, SigtermEndsALongLoad) {
                 for (;;) pc::KeyPressed();
               }),
               ::testing::ExitedWithCode(128 + SIGTERM), "^exit procedure ran");
+}
+
+// A long copy into a file being replaced: its reads and writes are safe
+// points too, but the request waits for the replacement, so that the file
+// is whole when the program ends, at once after it.
+TEST(LinuxEnd, SigtermDuringALongCopyEndsWithTheFileWhole) {
+  const std::string folder = ::testing::TempDir() + "zolt-long-copy";
+  std::filesystem::create_directories(folder);
+  const std::string copy = folder + "/COPY.BIN";
+  EXPECT_EXIT(RunConsoleProgram([] {
+                pc::AddExitProc(ReportExitProc);
+                pc::Handle source;
+                if (pc::FileOpen("/proc/self/exe", pc::OpenMode::Read, source) != 0) return;
+                serial::Replacement file;
+                serial::BeginReplace(::testing::TempDir() + "zolt-long-copy/COPY.BIN", file);
+                std::raise(SIGTERM);
+                char block[2048];
+                for (size_t got = 1; got > 0;) {
+                  pc::FileRead(source, block, sizeof block, got);
+                  serial::WriteReplace(file, block, got);
+                }
+                serial::FinishReplace(file);
+                std::fprintf(stderr, "copied;");
+                for (;;) pc::KeyPressed();
+              }),
+              ::testing::ExitedWithCode(128 + SIGTERM), "^copied;exit procedure ran");
+  EXPECT_EQ(std::filesystem::file_size(copy), std::filesystem::file_size("/proc/self/exe"));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(LinuxEnd, NoHaltWhileInterruptsAreDisabled) {

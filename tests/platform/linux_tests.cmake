@@ -2,7 +2,7 @@
 zolt_add_test(linux_platform_tests
   SOURCES linux_tables_test.cpp linux_presenter_test.cpp linux_backend_test.cpp linux_sound_test.cpp
           linux_capture_test.cpp linux_download_test.cpp
-  LIBS zolt_linux zolt_sim util)
+  LIBS zolt_linux zolt_sim zolt_replace util)
 if(PULSE_SIMPLE_FOUND AND TARGET linux_platform_tests)
   target_compile_definitions(linux_platform_tests PRIVATE ZOLT_HAVE_PULSE)
 endif()
