@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "apps/usage.h"
 #include "boards/import.h"
 #include "codec/visible.h"
 #include "netsim/scenario.h"
@@ -23,7 +24,8 @@ namespace {
 constexpr const char* kHelp = R"(Usage: pcpsim [--scenario FILE] [--listen HOST:PORT] [--pty PATH]
               [--max-lines N] [--quiet-limit SECONDS] [--idle-limit SECONDS]
               [--lifetime SECONDS]
-       pcpsim --import LIST [--city CODE] [--name NAME] [--folder DIR] [--force]
+       pcpsim --import LIST [--city CODE] [--name NAME] [--folder DIR]
+              [--force]
 
 Serves a simulated PC Pursuit world over RFC 2217 (the Telnet Com Port
 Control option), so that ZOLT206 and other communications programs can be
@@ -55,7 +57,8 @@ used without a modem: ZOLT206_COM1=rfc2217://127.0.0.1:2217 zolt206
                       holding a line costs a caller something (default 600;
                       0: never)
   --lifetime SECONDS  stop after this long (default: until Ctrl-C or SIGTERM)
-  --help              this text
+  -h, --help          this text
+  --version           the program's name and version
 
   --import LIST       serve nothing, but make today's telnet boards of LIST a
                       city of the world: LIST is a BBS terminal's dialing
@@ -109,6 +112,12 @@ The built-in world:
              555-0155 (answer tone, never on line); TXDAL 555-0142
   Hosts      31106 (asks for a password), PURSUIT (information, no id)
 )";
+
+// The options that take a value: their value is never an option itself.
+constexpr std::string_view kValued[] = {"--scenario", "--listen",     "--pty",      "--max-lines", "--quiet-limit",
+                                        "--idle-limit", "--lifetime", "--import", "--city",     "--name",
+                                        "--folder"};
+constexpr usage::Program kProgram{"pcpsim", kHelp, kValued};
 
 // A message on standard error; what it quotes from outside (an argument, a
 // file name, a scenario's text) cannot reach the terminal as controls.
@@ -174,16 +183,13 @@ int Import(const boards::ImportOptions& o, bool serving) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto answered = usage::Answer(kProgram, argc, argv)) return *answered;
   std::string scenarioFile, ptyPath;
   netsim::ServeOptions options;
   boards::ImportOptions import;
   bool importing = false, serving = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
     if (arg == "--force") {
       importing = import.force = true;
       continue;

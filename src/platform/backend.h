@@ -79,6 +79,7 @@ class Backend {
   // DOS's error code of the last Exec that could not run; 0 after one that ran.
   virtual uint16_t ExecError() = 0;
   virtual void ConsoleWrite(std::string_view text) = 0;
+  virtual void ErrorWrite(std::string_view text) = 0;
 
   // A ZMODEM download on COM com's line (see pc::StartDownload); without a
   // receiver, DOS's "file not found". DownloadRunning moves it on and says

@@ -93,6 +93,7 @@ int Exec(std::string_view program, std::string_view commandLine) {
 uint16_t ExecError() { return CurrentMachine().backend().ExecError(); }
 
 void ConsoleWrite(std::string_view text) { CurrentMachine().backend().ConsoleWrite(text); }
+void ErrorWrite(std::string_view text) { CurrentMachine().backend().ErrorWrite(text); }
 
 std::string LineOpenError(int com) { return CurrentMachine().backend().LineOpenError(com); }
 

@@ -189,8 +189,10 @@ int Exec(std::string_view program, std::string_view commandLine);
 // format); 0 when it ran.
 uint16_t ExecError();
 
-// Plain console output (standard output), for the programs without screens.
+// Plain console output (standard output), for the programs without screens;
+// their failures' messages go to the error output (standard error).
 void ConsoleWrite(std::string_view text);
+void ErrorWrite(std::string_view text);
 
 // Why the serial port COM1..COM4 has no line (it could not be opened, or it
 // was lost): its device's name and own reason ("COM1 (/dev/ttyUSB0): No such

@@ -20,6 +20,15 @@ void WriteLine(std::string_view text) {
   pc::ConsoleWrite("\r\n");
 }
 
+// A failure found before anything is written: the message on the error
+// output, exit status 1. (An I/O error on the way is a run-time error, which
+// ends with its own number.)
+[[noreturn]] void Fail(std::string_view message) {
+  pc::ErrorWrite(message);
+  pc::ErrorWrite("\r\n");
+  pc::Halt(1);
+}
+
 // Reads one record into buffer; false at the end of the file. A record cut
 // short by the end of the file is a read past the end (error 100).
 bool ReadSourceRecord(pc::Handle handle, std::vector<uint8_t>& buffer) {
@@ -44,17 +53,12 @@ const Upgrader kMidLift{"MIDLIFT", directory::kRecordSize, true, ConvertVersion4
 
 void RunUpgrader(const Upgrader& upgrader) {
   const std::vector<std::string> args = pc::Args();
-  if (args.empty()) {
-    WriteLine("Usage:  " + std::string(upgrader.program) + "  sourcefile <destfile>");
-    return;
-  }
+  if (args.empty() || args.size() > 2) Fail("Usage:  " + std::string(upgrader.program) + "  sourcefile <destfile>");
   const std::string& sourceName = args[0];
   const std::string& targetName = args.size() >= 2 ? args[1] : args[0];
   pc::Handle source;
-  if (pc::FileOpen(sourceName, pc::OpenMode::Read, source) != 0) {
-    WriteLine("File cannot be accessed, did you type it in correctly?");
-    return;
-  }
+  if (pc::FileOpen(sourceName, pc::OpenMode::Read, source) != 0)
+    Fail("File cannot be accessed, did you type it in correctly?");
   serial::Replacement temp;
   serial::BeginReplace(targetName, temp, {.TempName = kUpgradeTempName});
   WriteLine("Converting..." + codec::Visible(sourceName));

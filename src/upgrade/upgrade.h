@@ -41,11 +41,13 @@ struct Upgrader {
 extern const Upgrader kOldLift;
 extern const Upgrader kMidLift;
 
-// Runs an upgrader on the program's arguments: sourcefile [destfile]. Without
-// arguments it writes its usage line. With one argument the converted file
-// replaces the source, with two it replaces destfile; the temporary file is
-// renamed over the old name, so the old file stays whole until the new one
-// is complete. I/O errors end the program with a run-time error.
+// Runs an upgrader on the program's arguments: sourcefile [destfile]. With
+// one argument the converted file replaces the source, with two it replaces
+// destfile; the temporary file is renamed over the old name, so the old file
+// stays whole until the new one is complete. Without arguments (or with more
+// than two) the usage line, and for a source that cannot be opened its
+// message, go to the error output and the program ends with exit status 1;
+// I/O errors on the way end it with a run-time error.
 void RunUpgrader(const Upgrader& upgrader);
 
 // The programs' mains.

@@ -1,5 +1,8 @@
 #!/usr/bin/python3
 """A new user's first minutes in a real terminal:
+- every program answers --help, -h and --version on standard output with
+  exit status 0, in an empty folder that stays empty, the terminal as it
+  was;
 - in a terminal of 80x24 the programs ask for 80x25 and say how to leave:
   q, Esc and Ctrl-C each end the program with exit status 1, "terminal too
   small (80x24; 80x25 needed)" on standard error and the terminal given
@@ -17,11 +20,42 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from tmuxlib import Run, Session  # noqa: E402
+from tmuxlib import Run, Session, bin_path  # noqa: E402
 from zoltsteps import MENU, PORT_NOTICE, ZOLT206, make_configuration, reach_telenet_from_the_terminal  # noqa: E402
+
+PROGRAMS = ["zolt206", "zoltgen", "zolttool", "oldlift", "midlift", "pcpsim"]
 
 # zolt206 with COM1 left at its default, whatever the tests' environment holds.
 DEFAULT_COM1 = ["env", "-u", "ZOLT206_COM1", ZOLT206]
+
+
+class HelpAndVersion(unittest.TestCase):
+    def test_every_program_answers_without_taking_the_terminal(self):
+        for program in PROGRAMS:
+            for flag in ("--help", "-h", "--version"):
+                with self.subTest(program=program, flag=flag), \
+                        tempfile.TemporaryDirectory(prefix="zolt-help-") as folder:
+                    with Run([os.path.abspath(bin_path(program)), flag], cwd=folder) as run:
+                        ended = run.ended()
+                    self.assertEqual(ended.status, 0)
+                    self.assertEqual(ended.stderr, "")
+                    self.assertTrue(ended.terminal_kept)
+                    self.assertEqual(os.listdir(folder), [])
+                    if flag == "--version":
+                        self.assertRegex(ended.stdout, r"^%s \d+\.\d+\.\d+\n$" % program)
+                    else:
+                        self.assertTrue(ended.stdout.startswith("Usage: " + program), ended.stdout)
+                        self.assertIn("\nThe manual: man %s" % program, ended.stdout)
+                        self.assertEqual([l for l in ended.stdout.split("\n") if len(l) > 79], [])
+
+    def test_zoltgen_and_zolttool_take_no_other_argument(self):
+        for program in ("zoltgen", "zolttool"):
+            with self.subTest(program=program), tempfile.TemporaryDirectory(prefix="zolt-help-") as folder:
+                with Run([os.path.abspath(bin_path(program)), "--hlep"], cwd=folder) as run:
+                    ended = run.ended()
+                self.assertEqual(ended.status, 2)
+                self.assertEqual(ended.stderr, f"{program}: unknown argument --hlep\nTry {program} --help.\n")
+                self.assertEqual(os.listdir(folder), [])
 
 
 class SmallTerminal(unittest.TestCase):

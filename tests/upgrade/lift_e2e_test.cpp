@@ -18,7 +18,7 @@ using directory::kRecordSize;
 
 struct Outcome {
   int exitCode = -1;
-  std::string output;
+  std::string output, errors;  // standard output and standard error
 };
 
 class LiftPrograms : public ::testing::Test {
@@ -40,9 +40,11 @@ class LiftPrograms : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(f), {});
   }
 
-  // Runs the program in the folder with standard output captured.
+  // Runs the program in the folder, its standard output and error kept apart.
   Outcome Run(const std::string& program, const std::string& args) {
-    const std::string command = "cd '" + dir_.string() + "' && '" + (bin_ / program).string() + "' " + args + " 2>&1";
+    const fs::path errors = dir_ / ".." / (dir_.filename().string() + ".stderr");
+    const std::string command = "cd '" + dir_.string() + "' && '" + (bin_ / program).string() + "' " + args +
+                                " 2>'" + errors.string() + "'";
     Outcome o;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return o;
@@ -50,6 +52,9 @@ class LiftPrograms : public ::testing::Test {
     while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) o.output.append(buffer, n);
     const int status = ::pclose(pipe);
     o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream f(errors, std::ios::binary);
+    o.errors.assign(std::istreambuf_iterator<char>(f), {});
+    fs::remove(errors);
     return o;
   }
 
@@ -83,24 +88,43 @@ TEST_F(LiftPrograms, MidLiftWritesTheDestinationAndKeepsTheSource) {
   EXPECT_EQ(EntryAt(file, 0).LineFormat, "7E1");
 }
 
-TEST_F(LiftPrograms, ATruncatedSourceEndsWithRunTimeError100) {
-  const std::string source = Header(directory::kSortByName) + std::string(40, 'x');
-  Write("CUT.206", source);
-  const Outcome o = Run("midlift", "CUT.206");
-  EXPECT_EQ(o.exitCode, 100);
-  EXPECT_NE(o.output.find("Converting...CUT.206\n"), std::string::npos);
-  EXPECT_NE(o.output.find("Runtime error 100 at "), std::string::npos);
-  EXPECT_EQ(Read("CUT.206"), source);
-}
-
-TEST_F(LiftPrograms, UsageAndAMissingSource) {
-  Outcome o = Run("oldlift", "");
-  EXPECT_EQ(o.exitCode, 0);
-  EXPECT_EQ(o.output, "Usage:  OLDLIFT  sourcefile <destfile>\n");
-  o = Run("midlift", "NOSUCH.206");
-  EXPECT_EQ(o.exitCode, 0);
-  EXPECT_EQ(o.output, "File cannot be accessed, did you type it in correctly?\n");
-  EXPECT_TRUE(fs::is_empty(dir_));
+// Success is 0 with the message on standard output; a failure the program
+// finds itself is 1 with its message on standard error; a failure on the way
+// is the run-time error's number, its line on standard output as the run-time
+// error report writes it. A failure leaves the source as it was.
+TEST_F(LiftPrograms, ExitStatuses) {
+  const std::string version4 = Header(directory::kSortByName) + Rec(directory::NewDirEntry("7N1"));
+  struct Case {
+    const char* program;
+    std::string args;
+    int exitCode;
+    std::string output, errors;  // "" for none; output: its start
+  } cases[] = {
+      {"midlift", "OK.206", 0, "Converting...OK.206\n", ""},
+      {"oldlift", "", 1, "", "Usage:  OLDLIFT  sourcefile <destfile>\n"},
+      {"midlift", "", 1, "", "Usage:  MIDLIFT  sourcefile <destfile>\n"},
+      {"midlift", "OK.206 A.206 B.206", 1, "", "Usage:  MIDLIFT  sourcefile <destfile>\n"},
+      {"oldlift", "NOSUCH.206", 1, "", "File cannot be accessed, did you type it in correctly?\n"},
+      {"midlift", "NOSUCH.206 OUT.206", 1, "", "File cannot be accessed, did you type it in correctly?\n"},
+      {"oldlift", "FOLDER.206", 1, "", "File cannot be accessed, did you type it in correctly?\n"},
+      {"midlift", "OK.206 NODIR/OUT.206", 3, "Runtime error 3 at ", ""},
+      {"midlift", "CUT.206", 100, "Converting...CUT.206\nRuntime error 100 at ", ""},
+  };
+  fs::create_directory(dir_ / "FOLDER.206");  // no file to read
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.args);
+    const std::string cut = Header(directory::kSortByName) + std::string(40, 'x');
+    Write("OK.206", version4);
+    Write("CUT.206", cut);
+    const Outcome o = Run(c.program, c.args);
+    EXPECT_EQ(o.exitCode, c.exitCode);
+    EXPECT_EQ(o.output.substr(0, c.output.size()), c.output);
+    if (c.output.empty()) EXPECT_EQ(o.output, "");
+    EXPECT_EQ(o.errors, c.errors);
+    EXPECT_EQ(Read("CUT.206"), cut);
+    if (c.exitCode != 0) EXPECT_EQ(Read("OK.206"), version4);
+    EXPECT_FALSE(fs::exists(dir_ / "OUT.206"));
+  }
 }
 
 }  // namespace

@@ -72,18 +72,30 @@ TEST(OldLift, AnEmptyVersion3FileGivesAHeaderOnly) {
   EXPECT_EQ(sim.ReadFile("E.206"), Header(directory::kSortByNumber));
 }
 
+// Without a source name, or with more than two names, the usage line is a
+// failure: on the error output, exit status 1.
 TEST(Upgraders, UsageLines) {
-  sim::Pc sim;
-  EXPECT_EQ(sim.Run(OldLiftMain), std::nullopt);
-  sim.Run(MidLiftMain);
-  EXPECT_EQ(sim.Console(), "Usage:  OLDLIFT  sourcefile <destfile>\r\nUsage:  MIDLIFT  sourcefile <destfile>\r\n");
+  const struct {
+    void (*program)();
+    const char* usage;
+  } programs[] = {{OldLiftMain, "Usage:  OLDLIFT  sourcefile <destfile>\r\n"},
+                  {MidLiftMain, "Usage:  MIDLIFT  sourcefile <destfile>\r\n"}};
+  for (const auto& p : programs) {
+    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"A.206", "B.206", "C.206"}}) {
+      sim::Pc sim(Args(args));
+      EXPECT_EQ(sim.Run(p.program), 1);
+      EXPECT_EQ(sim.Errors(), p.usage);
+      EXPECT_EQ(sim.Console(), "");
+    }
+  }
 }
 
 TEST(Upgraders, AMissingSourceWritesNothing) {
   for (auto program : {OldLiftMain, MidLiftMain}) {
     sim::Pc sim(Args({"NOSUCH.206", "OUT.206"}));
-    EXPECT_EQ(sim.Run(program), std::nullopt);
-    EXPECT_EQ(sim.Console(), "File cannot be accessed, did you type it in correctly?\r\n");
+    EXPECT_EQ(sim.Run(program), 1);
+    EXPECT_EQ(sim.Errors(), "File cannot be accessed, did you type it in correctly?\r\n");
+    EXPECT_EQ(sim.Console(), "");
     EXPECT_FALSE(sim.Exists("ZOLTTEMP.$$$"));
     EXPECT_FALSE(sim.Exists("OUT.206"));
   }

@@ -293,27 +293,43 @@ int LinuxBackend::Exec(std::string_view program, std::string_view commandLine) {
 
 // ---- Console and the end ---------------------------------------------------------
 
-// Text goes out as the program wrote it, with DOS line ends made Linux ones.
-void LinuxBackend::WriteConsole(std::string_view text) {
+namespace {
+
+// Text goes out as the program wrote it, with DOS line ends made Linux ones;
+// a carriage return at the end waits (pendingCr) for what follows it.
+void WriteLines(FILE* to, std::string_view text, bool& pendingCr) {
   std::string out;
   for (char c : text) {
-    if (pendingCr_ && c != '\n') out += '\r';
-    pendingCr_ = c == '\r';
-    if (!pendingCr_) out += c;
+    if (pendingCr && c != '\n') out += '\r';
+    pendingCr = c == '\r';
+    if (!pendingCr) out += c;
   }
-  std::fwrite(out.data(), 1, out.size(), setup_.console);
-  std::fflush(setup_.console);
+  std::fwrite(out.data(), 1, out.size(), to);
+  std::fflush(to);
 }
 
+}  // namespace
+
+void LinuxBackend::WriteConsole(std::string_view text) { WriteLines(setup_.console, text, pendingCr_); }
+
+// Both are shown once curses has let go of the terminal.
 void LinuxBackend::ConsoleWrite(std::string_view text) {
-  if (presenter_) heldConsole_.append(text);  // shown once curses has let go
+  if (presenter_) heldConsole_.append(text);
   else WriteConsole(text);
+}
+
+void LinuxBackend::ErrorWrite(std::string_view text) {
+  if (presenter_) heldErrors_.append(text);
+  else WriteLines(stderr, text, errorPendingCr_);
 }
 
 void LinuxBackend::FlushConsole() {
   WriteConsole(heldConsole_);
   heldConsole_.clear();
   if (pendingCr_) WriteConsole("\n");
+  WriteLines(stderr, heldErrors_, errorPendingCr_);
+  heldErrors_.clear();
+  if (errorPendingCr_) WriteLines(stderr, "\n", errorPendingCr_);
 }
 
 size_t LinuxBackend::WalkStack(const void* from, uint32_t* out, size_t max) {

@@ -80,6 +80,7 @@ class LinuxBackend : public Backend {
   bool DownloadRunning(int& exitCode, bool& moved) override;
   std::string TakeDownloadText() override;
   void StopDownload() override;
+  void ErrorWrite(std::string_view text) override;
   int TakeHaltRequest() override;
   // An idle program sleeps until a key, a byte or a due event wakes it.
   uint64_t KeyWaitMicros() override { return UINT64_MAX; }
@@ -119,7 +120,8 @@ class LinuxBackend : public Backend {
   const Machine* unpainted_ = nullptr;  // a frame skipped by the frame rate
   std::vector<pollfd> polled_;          // what a sleep waits on, kept between sleeps
   std::string heldConsole_;             // console text written while curses owns the screen
-  bool pendingCr_ = false;
+  std::string heldErrors_;               // error text written meanwhile
+  bool pendingCr_ = false, errorPendingCr_ = false;
   std::string lineNames_[4];   // the devices COM1..COM4 were opened on
   std::string lineErrors_[4];  // why COM1..COM4 could not be opened or were lost, told at the end
   HostLine* lines_[4] = {};    // the lines open now

@@ -156,6 +156,7 @@ class SimBackend : public pc::Backend {
     if (downloading_) download_->stopped = true;
     downloading_ = false;
   }
+  void ErrorWrite(std::string_view text) override { errors_.append(text); }
   [[noreturn]] void Terminate(int exitCode) override { throw pc::ProgramEnded{exitCode}; }
 
   // Test side.
@@ -200,7 +201,7 @@ class SimBackend : public pc::Backend {
   LineFactory lineFactory_;
   bool lineMissing_[4] = {};  // the last OpenLine of COM n gave no line
   int maxOpenFiles_ = 15;
-  std::string console_;
+  std::string console_, errors_;
   std::vector<std::string> refusedFiles_;
   std::map<std::string, std::string, std::less<>> env_;
   ExecHook execHook_;
@@ -292,6 +293,7 @@ void Pc::SetLineFactory(LineFactory factory) { backend_->lineFactory_ = std::mov
 void Pc::SetMaxOpenFiles(int n) { backend_->maxOpenFiles_ = n; }
 const std::string& Pc::Console() const { return backend_->console_; }
 const std::vector<std::string>& Pc::RefusedFiles() const { return backend_->refusedFiles_; }
+const std::string& Pc::Errors() const { return backend_->errors_; }
 
 void Pc::SetEnv(std::string name, std::string value) { backend_->env_[std::move(name)] = std::move(value); }
 void Pc::OnExec(ExecHook hook) { backend_->execHook_ = std::move(hook); }

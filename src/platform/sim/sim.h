@@ -118,6 +118,7 @@ class Pc {
   const std::string& Console() const;
   // What the platform told of files it refused (Backend::FileRefused).
   const std::vector<std::string>& RefusedFiles() const;
+  const std::string& Errors() const;  // what pc::ErrorWrite wrote
 
   // The environment pc::GetEnv reads (COMSPEC, ...); unset names are empty.
   void SetEnv(std::string name, std::string value);
