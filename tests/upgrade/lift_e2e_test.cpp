@@ -98,7 +98,7 @@ TEST_F(LiftPrograms, ExitStatuses) {
     const char* program;
     std::string args;
     int exitCode;
-    std::string output, errors;  // "" for none; output: its start
+    std::string output, errors;  // "" for none, else their start
   } cases[] = {
       {"midlift", "OK.206", 0, "Converting...OK.206\n", ""},
       {"oldlift", "", 1, "", "Usage:  OLDLIFT  sourcefile <destfile>\n"},
@@ -120,7 +120,8 @@ TEST_F(LiftPrograms, ExitStatuses) {
     EXPECT_EQ(o.exitCode, c.exitCode);
     EXPECT_EQ(o.output.substr(0, c.output.size()), c.output);
     if (c.output.empty()) EXPECT_EQ(o.output, "");
-    EXPECT_EQ(o.errors, c.errors);
+    EXPECT_EQ(o.errors.substr(0, c.errors.size()), c.errors);  // the platform may add why it refused a file
+    if (c.errors.empty()) EXPECT_EQ(o.errors, "");
     EXPECT_EQ(Read("CUT.206"), cut);
     if (c.exitCode != 0) EXPECT_EQ(Read("OK.206"), version4);
     EXPECT_FALSE(fs::exists(dir_ / "OUT.206"));
