@@ -44,6 +44,9 @@ Environment:
               pcm (PulseAudio, the default), bell or off
   ZOLT206_MONO
               1: a monochrome screen
+  ZOLT206_DOWNLOADS
+              the folder ZMODEM downloads go to (rz, of lrzsz, receives
+              them); by default the current folder
   COMSPEC, SHELL
               the shell the terminal's F5 starts
 
