@@ -40,6 +40,52 @@ TEST(NetsimLine, TellsWhenTheWorldHasSomethingNewAndMovesWithTheGivenTime) {
   EXPECT_FALSE(dev.Carrier());
 }
 
+// A host the bridge reaches at once, which has a descriptor to sleep on.
+class WakingHost final : public netsim::Stream {
+ public:
+  State state() override { return State::Open; }
+  size_t Read(uint8_t*, size_t) override { return 0; }
+  void Write(const uint8_t*, size_t) override {}
+  int WakeFd() override { return 42; }
+};
+
+// What the line brings (bit 7 cleared) while seconds pass after text goes out.
+std::string Say(pc::NetsimLine& dev, uint64_t& now, const std::string& text, int seconds) {
+  dev.Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  std::string got;
+  uint8_t b[256];
+  for (int step = 0; step < seconds * 10; ++step) {
+    dev.Advance(now += 100'000);
+    for (size_t n; (n = dev.Read(b, sizeof b)) > 0;)
+      for (size_t i = 0; i < n; ++i) got += char(b[i] & 0x7F);
+  }
+  return got;
+}
+
+// A call on a bridged board gives the line device the host's descriptor,
+// so that the program sleeps on it rather than on a timer.
+TEST(NetsimLine, ABridgedCallIsWokenByItsHostsDescriptor) {
+  netsim::Scenario s = netsim::DefaultScenario();
+  netsim::Bbs board;
+  board.number = "555-0777";
+  board.bridge = "bbs.example.org:23";
+  s.cities[0].bbs.push_back(board);
+  auto world = std::make_shared<netsim::World>(s);
+  world->SetConnector([](const std::string&, uint16_t) { return std::make_unique<WakingHost>(); });
+  pc::NetsimLine dev(world);
+  dev.Configure({2400, 8, 'N', 1});
+  uint64_t now = 1'000'000;
+  EXPECT_NE(Say(dev, now, "ATDT555-1212\r", 5).find("CONNECT"), std::string::npos);
+  EXPECT_NE(Say(dev, now, "\r", 3).find("TERMINAL="), std::string::npos);
+  EXPECT_NE(Say(dev, now, "D1\r", 3).find("@"), std::string::npos);
+  EXPECT_NE(Say(dev, now, "C D/CAPAL/24,your id\r", 2).find("PASSWORD"), std::string::npos);
+  EXPECT_NE(Say(dev, now, "enter it here\r", 4).find("CAPAL CONNECTED"), std::string::npos);
+  EXPECT_EQ(dev.Fd(), -1);
+  EXPECT_NE(Say(dev, now, "ATDT555-0777\r", 10).find("CONNECT"), std::string::npos);
+  EXPECT_EQ(dev.Fd(), 42);
+  EXPECT_EQ(dev.MicrosToNextEvent(now), UINT64_MAX);  // no timer: the descriptor wakes it
+}
+
 // A simulated PC with the program's serial driver on COM1, its port wired to
 // the built-in world.
 class SimulatedPc : public ::testing::Test {
