@@ -96,6 +96,7 @@ bool ReadFirstLine(std::string& line) {
 // Counts five seconds down; a key ends the countdown early and is consumed.
 bool CountdownAborted() {
   const auto deadline = serial::Deadline::AfterTicks(kCountdownTicks);
+  const serial::WaitEnd wake(deadline.EndTick());
   while (!deadline.Reached()) {
     if (pc::KeyPressed()) {
       serial::GetKey();

@@ -157,6 +157,7 @@ void ShowTimedMessage(const std::string& text, double seconds) {
   screen::WriteAt(11, col + 1, screen::kKeepAttr, text);
   screen::WriteFrameText(screen::kEdgeBottom, screen::kAlignCentre, 0x8F, "Press Any Key");
   const auto deadline = serial::Deadline::After(seconds);
+  const serial::WaitEnd wake(deadline.EndTick());
   while (!deadline.Reached()) {
     if (pc::KeyPressed()) {
       serial::GetKey();

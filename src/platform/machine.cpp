@@ -14,6 +14,11 @@ constexpr uint64_t kMicrosPerDay = 86'400'000'000ull;
 
 uint32_t DayNumber(const LocalTime& t) { return uint32_t(t.year * 400 + t.month * 32 + t.day); }
 
+// When tick number `tick` of the day begins, in microseconds of the day.
+uint64_t TickStartMicros(uint32_t tick) {
+  return uint64_t(((unsigned __int128)tick * kMicrosPerDay + Machine::kTicksPerDay - 1) / Machine::kTicksPerDay);
+}
+
 // Ticks since midnight and microseconds into the current tick.
 void TicksOfDay(uint64_t microsOfDay, uint32_t& ticks, uint64_t& fraction) {
   // 1573040 ticks per 86400 s: one tick is 86400e6 / 1573040 microseconds.
@@ -97,9 +102,7 @@ void Machine::RefreshClock() {
   ticks_ = ticks;
   SetBdaWord(bda::kTickCount, ticks & 0xFFFF);
   SetBdaWord(bda::kTickCount + 2, uint16_t(ticks >> 16));
-  const uint64_t nextTick =
-      uint64_t(((unsigned __int128)(ticks + 1) * kMicrosPerDay + kTicksPerDay - 1) / kTicksPerDay);
-  tickDue_ = now_ + (nextTick - micros);
+  tickDue_ = now_ + (TickStartMicros(ticks + 1) - micros);
 }
 
 // ---- Safe points -----------------------------------------------------------
@@ -183,15 +186,14 @@ void Machine::DeliverInterrupts() {
 // After a run of empty polls the machine sleeps as long as the platform
 // allows, until a key, a byte from the line or a device's next event wakes
 // it (a stream's bytes once a batch: the UART's receive pace says when); a
-// program that reads the clock wakes at the next tick, when what it
-// reads can change (so its deadlines are met on time). A polling loop may
-// read the clock only after the poll that sleeps, so a read since the sleep
-// before counts too.
+// program that reads the clock wakes when what it reads can matter (so its
+// deadlines are met on time). A polling loop may read the clock only after
+// the poll that sleeps, so a read since the sleep before counts too.
 void Machine::IdleIfPolling() {
   constexpr int kPollsBeforeSleeping = 16;
   if (++emptyPolls_ <= kPollsBeforeSleeping) return;
   uint64_t sleep = waitingForKey_ ? backend_.KeyWaitMicros() : backend_.PollWaitMicros();
-  if (clockRead_ || clockReadBefore_) sleep = std::min(sleep, tickDue_ > now_ ? tickDue_ - now_ : 0);
+  if (clockRead_ || clockReadBefore_) sleep = std::min(sleep, MicrosToClockWake());
   idleFds_.clear();
   uint64_t deviceEvent = UINT64_MAX;
   for (auto& d : devices_) {
@@ -204,11 +206,25 @@ void Machine::IdleIfPolling() {
   Sleep(std::min(sleep, deviceEvent), idleFds_);
 }
 
+// A program that reads the clock wakes at the next tick. Inside a wait that
+// told its end it wakes a tick before that end (midnight, when the count
+// starts again and every wait ends, at the latest): from then on it wakes
+// at every tick, and what it reads moves as it always does. The first sleep
+// after a wait began still ends at the next tick, so that the wait looks at
+// what the program already holds (its receive buffer) before sleeping long.
+uint64_t Machine::MicrosToClockWake() const {
+  const uint64_t nextTick = tickDue_ > now_ ? tickDue_ - now_ : 0;
+  if (waitTickNew_ || waitTick_ == kNoWaitTick || waitTick_ <= ticks_ + 2) return nextTick;
+  const uint32_t tick = std::min(waitTick_, kTicksPerDay) - 1;
+  return nextTick + (TickStartMicros(tick) - TickStartMicros(ticks_ + 1));
+}
+
 // Time has passed: everything is looked at again at the next safe point.
 void Machine::Sleep(uint64_t maxMicros, const std::vector<int>& fds) {
   backend_.Idle(maxMicros, fds);
   clockReadBefore_ = clockRead_;
   clockRead_ = false;
+  waitTickNew_ = false;
   due_ = serviceDue_ = devicesDue_ = 0;
 }
 

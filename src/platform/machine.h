@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/backend.h"
@@ -79,6 +80,12 @@ class Machine {
   void NoteActivity() { emptyPolls_ = 0; }
   // The wall clock was set: the tick count is read again at the next safe point.
   void ClockChanged() { tickDue_ = due_ = 0; }
+  // The program's wait ends at this tick (pc::SetWaitTick); the one before.
+  uint32_t SetWaitTick(uint32_t tick) {
+    std::swap(waitTick_, tick);
+    waitTickNew_ = true;
+    return tick;
+  }
   uint64_t NowMicros() const { return now_; }
   void SetRequest(uint32_t bit, bool on) { requests_ = on ? requests_ | bit : requests_ & ~bit; }
   void NeedsLook(uint64_t atMicros) {
@@ -121,6 +128,7 @@ class Machine {
   void DeliverInterrupts();
   void IdleIfPolling();
   void Sleep(uint64_t maxMicros, const std::vector<int>& fds);
+  uint64_t MicrosToClockWake() const;
   // A byte or word of the BIOS data area (offsets: pc.h's bda names).
   uint8_t& Bda(uint16_t offset) { return memory_[Linear(bda::kSegment, offset)]; }
   uint8_t Bda(uint16_t offset) const { return memory_[Linear(bda::kSegment, offset)]; }
@@ -170,6 +178,8 @@ class Machine {
   bool haltDue_ = false;   // look for an outside request to end
   bool clockRead_ = false;        // the program read the clock since it last slept
   bool clockReadBefore_ = false;  // ... or in the time before that sleep
+  uint32_t waitTick_ = kNoWaitTick;  // the tick the program's wait ends at
+  bool waitTickNew_ = false;         // ... told since the last sleep
   uint8_t cgaStatus_ = 0;
   uint16_t pitLatch_ = 0;
   bool pitLatched_ = false, pitHighNext_ = false;

@@ -83,6 +83,7 @@ void NoSound() {
 }
 void Delay(uint16_t ms) { CurrentMachine().Delay(ms); }
 void Yield() { CurrentMachine().SafePoint(true); }
+uint32_t SetWaitTick(uint32_t tick) { return CurrentMachine().SetWaitTick(tick); }
 
 std::vector<std::string> Args() { return CurrentMachine().backend().Args(); }
 std::string GetEnv(std::string_view name) { return CurrentMachine().backend().GetEnv(name); }

@@ -132,6 +132,16 @@ void NoSound();
 void Delay(uint16_t ms);
 // Gives up the rest of this time slice (a multitasker's yield).
 void Yield();
+// A wait that polls the clock tells the machine the tick count (INT 1Ah's)
+// at which it ends: before it only a key, a byte from the line or the wait's
+// own work can end the wait, so an idle machine sleeps until one of those or
+// the tick before that one instead of waking at every tick; from there on it
+// wakes at every tick again. The tick count the program reads stays the
+// clock's.
+// Returns the tick told before (kNoWaitTick: none), which the wait gives back
+// when it ends.
+constexpr uint32_t kNoWaitTick = UINT32_MAX;
+uint32_t SetWaitTick(uint32_t tick);
 
 // ---- DOS files ----------------------------------------------------------------
 // Paths are DOS paths: backslashes or slashes, an optional drive letter, and

@@ -85,6 +85,7 @@ int16_t WaitFor(const std::string* targets, int count, double seconds, bool allo
   KeyFlags keys;
   int matched = 0;
   const auto deadline = Deadline::After(seconds);
+  const WaitEnd wake(deadline.EndTick() + 1);  // Passed ends it
   while (matched == 0) {
     if (deadline.Reached() || keys.escape || keys.skip) break;
     // A NUL from the line counts as nothing; the mask applies after that
@@ -112,6 +113,7 @@ int16_t WaitForText(const std::string& target, double seconds, bool toAnsi) {
   if (!CarrierPresent()) return -1;
   const auto deadline = Deadline::After(seconds);
   if (target.empty()) return 1;
+  const WaitEnd wake(deadline.EndTick());
   KeyFlags keys;
   size_t position = 0;
   while (position < target.size()) {
@@ -130,11 +132,13 @@ int16_t WaitForText(const std::string& target, double seconds, bool toAnsi) {
 
 void EchoUntilQuiet() {
   auto quiet = Deadline::AfterTicks(kQuietTicks);
+  WaitEnd wake(quiet.EndTick() + 1);
   for (;;) {
     uint8_t c;
     if (Take(c)) {
       screen::TextWriteChar(c);
       quiet = Deadline::AfterTicks(kQuietTicks);
+      wake.MoveTo(quiet.EndTick() + 1);
     }
     if (quiet.Passed()) break;
   }

@@ -11,6 +11,12 @@ namespace {
 
 constexpr uint32_t kHundredthsPerDay = 8640000;
 
+// The first tick at which the DOS time (kept by the tick count, in
+// hundredths) has gone past ms; a tick early at most, never late.
+uint32_t TickAfterMs(uint32_t ms) {
+  return uint32_t(uint64_t(ms / 10 + 1) * kTicksPerDay / kHundredthsPerDay);
+}
+
 // BIOS time of day (INT 1Ah 00h); midnight: the day changed since the last
 // reading.
 uint32_t ReadBiosTicks(bool& midnight) {
@@ -80,6 +86,10 @@ bool Deadline::Passed() const {
   return DeadlinePassed(end_, start_);
 }
 
+WaitEnd::WaitEnd(uint32_t tick) : before_(pc::SetWaitTick(tick)) {}
+WaitEnd::~WaitEnd() { pc::SetWaitTick(before_); }
+void WaitEnd::MoveTo(uint32_t tick) { pc::SetWaitTick(tick); }
+
 // ---- Time of day and waits -----------------------------------------------------
 
 uint32_t MsSinceMidnight() {
@@ -90,6 +100,7 @@ uint32_t MsSinceMidnight() {
 void WaitMs(uint32_t ms) {
   const uint32_t start = MsSinceMidnight();
   const uint32_t end = start + ms;
+  const WaitEnd wake(TickAfterMs(end));
   uint32_t now;
   do {
     GiveUpTimeSlice();

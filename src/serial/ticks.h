@@ -38,11 +38,29 @@ class Deadline {
   bool Reached() const;
   // The deadline tick has gone by.
   bool Passed() const;
+  // The tick at which Reached becomes true.
+  uint32_t EndTick() const { return end_; }
 
  private:
   Deadline(uint32_t start, uint32_t end) : start_(start), end_(end) {}
   uint32_t start_;
   uint32_t end_;
+};
+
+// While it lives, the machine knows the wait that made it ends at tick (see
+// pc::SetWaitTick): an idle program sleeps until a key, a byte or that tick
+// rather than waking at every tick.
+class WaitEnd {
+ public:
+  explicit WaitEnd(uint32_t tick);
+  ~WaitEnd();
+  // The wait now ends at tick instead.
+  void MoveTo(uint32_t tick);
+  WaitEnd(const WaitEnd&) = delete;
+  WaitEnd& operator=(const WaitEnd&) = delete;
+
+ private:
+  uint32_t before_;
 };
 
 uint32_t MsSinceMidnight();

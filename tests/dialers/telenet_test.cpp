@@ -128,6 +128,22 @@ TEST_F(TelenetTest, TheTimeOutComesThirtySecondsAfterTheLastResult) {
   EXPECT_NEAR(double(ElapsedMs()), 37'100, 200);
 }
 
+// The waits tell the machine their end: on a silent line the modem's 30 s,
+// the 7-second box and the last 100 ms each sleep a tick, then until a tick
+// before their end and tick by tick to it (a handful of sleeps each), not
+// through every one of their 670 ticks, and end a tick or two after their
+// deadline.
+TEST_F(TelenetTest, ASilentModemsWaitsSleepUntilTheirEnd) {
+  pc_.SetPollWaitMicros(UINT64_MAX);  // no poll wakes it, as on Linux
+  pc_.Key('1');
+  const uint64_t before = pc_.Sleeps();
+  Dial("555-1212", "");
+  EXPECT_EQ(Messages(), std::vector<std::string>{kTimedOut});
+  EXPECT_GE(ElapsedMs(), 37'000u);
+  EXPECT_LE(ElapsedMs(), 37'400u);
+  EXPECT_LE(pc_.Sleeps() - before, 20u);
+}
+
 TEST_F(TelenetTest, EscWhileDialingAbortsWaitsThreeSecondsAndHangsUp) {
   pc_.Key('1');
   pc_.Pause(1000);

@@ -83,27 +83,45 @@ TEST(LinuxIdle, AProgramWaitingOnlyForAKeySleepsUntilTheKey) {
   EXPECT_LE(backend->idleStats().sleeps, 4u);
 }
 
+// The BIOS tick count (INT 1Ah).
+uint32_t BiosTicks() {
+  pc::Regs r;
+  pc::Intr(0x1A, r);
+  return (uint32_t(r.cx) << 16) | r.dx;
+}
+
 // A wait for a time-out that polls the keyboard and the clock, as every wait
-// of the programs does, wakes once a tick (when the count it reads can have
-// moved) and never sleeps past the next tick.
+// of the programs does, for n ticks from start.
+void WaitTicks(uint32_t start, uint32_t n) {
+  while (BiosTicks() - start < n && !pc::KeyPressed()) {}
+}
+
+// Such a wait wakes once a tick (when the count it reads can have moved) and
+// never sleeps past the next tick.
 TEST(LinuxIdle, AProgramWaitingForATimeOutWakesAtEachTick) {
   Pty pty(80, 25);
   auto backend = ScreenBackend(pty);
   pc::Machine machine(*backend);
-  pc::Regs r;
-  pc::Intr(0x1A, r);
-  const uint32_t start = (uint32_t(r.cx) << 16) | r.dx;
-  for (;;) {
-    if (pc::KeyPressed()) break;
-    pc::Regs t;
-    pc::Intr(0x1A, t);
-    if (((uint32_t(t.cx) << 16) | t.dx) - start >= 27) break;  // 27 ticks: 1.5 s
-  }
+  WaitTicks(BiosTicks(), 27);  // 1.5 s
   const IdleStats& stats = backend->idleStats();
   EXPECT_LE(stats.longestMicros, 54'926u);  // one tick
   EXPECT_GE(stats.sleeps, 20u);
   EXPECT_LE(stats.sleeps, 2 * 27u);
   EXPECT_EQ(stats.wokenByInput, 0u);
+}
+
+// The same wait, having told the machine the tick it ends at, sleeps a tick
+// and then until the tick before its end: not once a tick.
+TEST(LinuxIdle, AWaitThatToldItsEndSleepsUntilIt) {
+  Pty pty(80, 25);
+  auto backend = ScreenBackend(pty);
+  pc::Machine machine(*backend);
+  const uint32_t start = BiosTicks();
+  EXPECT_EQ(pc::SetWaitTick(start + 27), pc::kNoWaitTick);
+  WaitTicks(start, 27);
+  EXPECT_EQ(pc::SetWaitTick(pc::kNoWaitTick), start + 27);
+  EXPECT_LE(backend->idleStats().sleeps, 5u);
+  EXPECT_EQ(backend->idleStats().wokenByInput, 0u);
 }
 
 // A signal asking the program to end, noted just before the sleep, ends it

@@ -129,6 +129,20 @@ TEST_F(Reply, WaitForCases) {
   }
 }
 
+// A wait tells the machine its end, yet one that begins after the program
+// idled (a pause, the bytes arriving meanwhile) takes what the driver
+// already holds at once, not at the end of the wait.
+TEST_F(Reply, AWaitAfterAPauseTakesWhatCameMeanwhileAtOnce) {
+  sim_.SetPollWaitMicros(UINT64_MAX);  // no poll wakes it, as on Linux
+  Open();
+  Incoming("PASSWORD");
+  serial::WaitMs(200);
+  const std::string t[] = {"PASSWORD"};
+  const uint64_t before = sim_.Micros();
+  EXPECT_EQ(serial::WaitFor(t, 1, 5, false, false), 1);
+  EXPECT_LE(sim_.Micros() - before, 120'000u);  // the two ticks it always took
+}
+
 TEST_F(Reply, ZeroSecondsReadsNothing) {
   Open();
   Incoming("CONNECT");

@@ -81,9 +81,13 @@ class SimBackend : public pc::Backend {
   uint8_t InitialVideoMode() override { return options_.videoMode; }
   void Present(const pc::Machine&, bool) override {}
 
+  uint64_t PollWaitMicros() override { return pollWaitMicros_; }
+
   void Idle(uint64_t maxMicros, const std::vector<int>&) override {
+    if (maxMicros == UINT64_MAX) throw Stalled{now_};  // nothing would end this sleep
     const uint64_t step = maxMicros == 0 ? 1 : maxMicros;
     now_ += step;
+    ++sleeps_;
     if (inChild_) return;
     if (!script_.empty() && script_.front().kind == Item::Check) {
       const std::function<void()> check = std::move(script_.front().check);
@@ -193,6 +197,8 @@ class SimBackend : public pc::Backend {
   Options options_;
   uint64_t baseDays_ = 0, startOfDay_ = 0, now_ = 0, lastKeyAt_ = 0;
   uint64_t dateDays_ = UINT64_MAX;  // the day date_ belongs to
+  uint64_t sleeps_ = 0;
+  uint64_t pollWaitMicros_ = 10'000;
   pc::LocalTime date_;
   std::deque<Item> script_;
   std::vector<Tone> tones_;
@@ -240,6 +246,8 @@ size_t Pc::KeysLeft() const { return backend_->KeysLeft(); }
 size_t Pc::ChecksLeft() const { return backend_->Left(SimBackend::Item::Check); }
 
 uint64_t Pc::Micros() const { return backend_->now_; }
+uint64_t Pc::Sleeps() const { return backend_->sleeps_; }
+void Pc::SetPollWaitMicros(uint64_t micros) { backend_->pollWaitMicros_ = micros; }
 void Pc::AdvanceMs(uint64_t ms) { backend_->Advance(ms * 1000); }
 void Pc::SetTimeOfDay(int hour, int minute, int second, int ms) {
   backend_->SetTimeOfDay((uint64_t(hour) * 3600 + minute * 60 + second) * 1'000'000ull + ms * 1000ull);

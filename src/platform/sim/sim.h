@@ -89,6 +89,14 @@ class Pc {
   size_t ChecksLeft() const;
 
   uint64_t Micros() const;
+  // How often the machine has slept.
+  uint64_t Sleeps() const;
+  // The longest sleep of a program that polls while nothing happens (10 ms):
+  // a scripted key or a test's line wakes no one, so they are looked at this
+  // often. UINT64_MAX sleeps as the Linux platform does, until a line's
+  // event, a tick or a wait's end; a sleep with none of those to end it is a
+  // stall.
+  void SetPollWaitMicros(uint64_t micros);
   void AdvanceMs(uint64_t ms);
   // Sets the wall clock (the virtual time keeps running from there).
   void SetTimeOfDay(int hour, int minute, int second, int ms = 0);
