@@ -59,6 +59,10 @@ Files:
   LastCity.ice, chain.scr, generic.scr, the boards' own scripts
               the hand-off to the communications program, in the current
               folder
+
+zolt206-demo lays out a working folder with the demo's city list,
+directories and scripts in $XDG_DATA_HOME/zolt206 (by default
+~/.local/share/zolt206) and starts zolt206 there on the simulated world.
 )";
 
 }  // namespace
