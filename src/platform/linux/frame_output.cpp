@@ -4,6 +4,7 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cwchar>
@@ -39,13 +40,6 @@ std::string Expanded(const std::string& capability, long p1, long p2 = 0) {
   return s ? WithoutPadding(s) : std::string();
 }
 
-// The glyph in the locale's encoding; one it cannot encode shows as "?".
-std::string Glyph(char32_t ch) {
-  char bytes[MB_LEN_MAX];
-  std::mbstate_t state{};
-  const size_t n = std::wcrtomb(bytes, wchar_t(ch), &state);
-  return n == size_t(-1) ? std::string("?") : std::string(bytes, n);
-}
 
 // Bold, blink, reverse and underline as the terminal sets them: through sgr
 // when it has one (attributes reset in the same string), else sgr0 and one
@@ -77,33 +71,63 @@ void FrameOutput::Load(const Palette& palette, int height, int width) {
   csr_ = TerminfoString("csr");
   ind_ = TerminfoString("ind");
   sgr0_ = TerminfoString("sgr0");
+  cup_ = TerminfoString("cup");
+  setaf_ = TerminfoString("setaf");
+  setab_ = TerminfoString("setab");
   lastCellScrolls_ = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-  const std::string setaf = TerminfoString("setaf"), setab = TerminfoString("setab");
-  for (int attr = 0; attr < 256; ++attr) {
-    for (int mono = 0; mono < 2; ++mono) {
-      Palette p = palette;
-      p.colour = palette.colour && !mono;
-      const CellStyle s = StyleFor(uint8_t(attr), p);
-      Rendition& r = renditions_[mono][attr];
-      r.blank = s.blank;
-      r.attributes = VideoAttributes(s);
-      r.attributesKey = s.bold | s.blink << 1 | s.reverse << 2 | s.underline << 3;
-      if (!p.colour) continue;
-      const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-      r.foregroundKey = TerminalColour(HasBrightColours(p) ? fg : fg & 7);
-      r.backgroundKey = TerminalColour(bg);
-      r.foreground = Expanded(setaf, r.foregroundKey);
-      r.background = Expanded(setab, r.backgroundKey);
-    }
-    glyphs_[attr] = Glyph(codec::kCp437[attr]);
-  }
+  palette_ = palette;
+  renditionAt_.fill(0);
+  renditions_.clear();
+  glyphs_.fill({});
   addresses_.clear();
   Resize(height, width);
 }
 
+const FrameOutput::Rendition& FrameOutput::RenditionOf(uint8_t attr, bool mono) {
+  uint16_t& at = renditionAt_[size_t(mono) * 256 + attr];
+  if (at == 0) {
+    renditions_.push_back(MakeRendition(attr, mono));
+    at = uint16_t(renditions_.size());
+  }
+  return renditions_[at - 1];
+}
+
+FrameOutput::Rendition FrameOutput::MakeRendition(uint8_t attr, bool mono) const {
+  Palette p = palette_;
+  p.colour = palette_.colour && !mono;
+  const CellStyle s = StyleFor(attr, p);
+  Rendition r;
+  r.blank = s.blank;
+  r.attributes = VideoAttributes(s);
+  r.attributesKey = s.bold | s.blink << 1 | s.reverse << 2 | s.underline << 3;
+  if (!p.colour) return r;
+  const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  r.foregroundKey = TerminalColour(HasBrightColours(p) ? fg : fg & 7);
+  r.backgroundKey = TerminalColour(bg);
+  r.foreground = Expanded(setaf_, r.foregroundKey);
+  r.background = Expanded(setab_, r.backgroundKey);
+  return r;
+}
+
+// The glyph in the locale's encoding; one it cannot encode shows as "?".
+const FrameOutput::Glyph& FrameOutput::GlyphOf(uint8_t ch) {
+  Glyph& g = glyphs_[ch];
+  if (g.size > 0) return g;
+  char bytes[MB_LEN_MAX];
+  std::mbstate_t state{};
+  const size_t n = std::wcrtomb(bytes, wchar_t(codec::kCp437[ch]), &state);
+  if (n == size_t(-1) || n > g.bytes.size()) {
+    g.bytes[0] = '?';
+    g.size = 1;
+  } else {
+    std::copy(bytes, bytes + n, g.bytes.begin());
+    g.size = uint8_t(n);
+  }
+  return g;
+}
+
 void FrameOutput::Resize(int height, int width) {
-  if (height != lines_ || width != cols_ || addresses_.empty())
-    addresses_.assign(size_t(height) * size_t(width), std::string());
+  if (height != lines_ || width != cols_) addresses_.clear();
   lines_ = height;
   cols_ = width;
   row_ = col_ = -1;
@@ -118,8 +142,8 @@ void FrameOutput::Clear() {
 }
 
 const std::string& FrameOutput::CursorAddress(int row, int col) {
-  std::string& s = addresses_[size_t(row) * size_t(cols_) + size_t(col)];
-  if (s.empty()) s = Expanded(TerminfoString("cup"), row, col);
+  std::string& s = addresses_[uint32_t(row) * uint32_t(cols_) + uint32_t(col)];
+  if (s.empty()) s = Expanded(cup_, row, col);
   return s;
 }
 
@@ -135,8 +159,7 @@ void FrameOutput::Home() {
   MoveTo(0, 0);
 }
 
-void FrameOutput::UseRendition(uint8_t attr, bool mono) {
-  const Rendition& r = renditions_[mono][attr];
+void FrameOutput::UseRendition(const Rendition& r) {
   if (r.attributesKey != attributes_) {
     out_ += r.attributes;
     attributes_ = r.attributesKey;
@@ -158,10 +181,14 @@ void FrameOutput::Cell(int row, int col, uint16_t cell, bool mono) {
   const bool last = row == lines_ - 1 && col == cols_ - 1;
   if (last && lastCellScrolls_) return;  // it would scroll the terminal
   MoveTo(row, col);
-  const uint8_t attr = uint8_t(cell >> 8);
-  UseRendition(attr, mono);
-  if (renditions_[mono][attr].blank) out_ += ' ';
-  else out_ += glyphs_[cell & 0xFF];
+  const Rendition& r = RenditionOf(uint8_t(cell >> 8), mono);
+  UseRendition(r);
+  if (r.blank) {
+    out_ += ' ';
+  } else {
+    const Glyph& g = GlyphOf(uint8_t(cell & 0xFF));
+    out_.append(g.bytes.data(), g.size);
+  }
   // At the right margin the cursor waits to wrap: its place is not known.
   if (col + 1 < cols_) ++col_;
   else row_ = col_ = -1;

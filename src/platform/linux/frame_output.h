@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/linux/colors.h"
@@ -48,15 +49,28 @@ class FrameOutput {
     int attributesKey = 0, foregroundKey = -1, backgroundKey = -1;
     bool blank = false;  // the glyph does not show
   };
-  void UseRendition(uint8_t attr, bool mono);
+  // A glyph in the locale's encoding; size 0 until it is first drawn.
+  struct Glyph {
+    std::array<char, 15> bytes;
+    uint8_t size = 0;
+  };
+  const Rendition& RenditionOf(uint8_t attr, bool mono);
+  Rendition MakeRendition(uint8_t attr, bool mono) const;
+  const Glyph& GlyphOf(uint8_t ch);
+  void UseRendition(const Rendition& r);
   void ForgetRendition();
   const std::string& CursorAddress(int row, int col);
 
   std::string out_;
-  std::string clear_, csr_, ind_, sgr0_;
-  std::array<Rendition, 256> renditions_[2];  // colour, monochrome
-  std::array<std::string, 256> glyphs_;
-  std::vector<std::string> addresses_;  // cursor addressing, made as needed
+  std::string clear_, csr_, ind_, sgr0_, cup_, setaf_, setab_;
+  Palette palette_;
+  // The renditions, glyphs and cursor addresses are made as they are first
+  // needed: a screen uses a few of them, and a table of all would stay in
+  // memory for nothing.
+  std::array<uint16_t, 512> renditionAt_{};  // mono * 256 + attr -> 1 + index in renditions_; 0: not made
+  std::vector<Rendition> renditions_;
+  std::array<Glyph, 256> glyphs_{};
+  std::unordered_map<uint32_t, std::string> addresses_;  // row * cols + col
   int lines_ = 0, cols_ = 0;
   bool lastCellScrolls_ = false;  // writing the terminal's last cell scrolls it
   int row_ = -1, col_ = -1;       // where the terminal's cursor is; -1 unknown
