@@ -371,8 +371,10 @@ void Load(const std::string& program, size_t n, const Floor& floor) {
               double(KiB(sim.pid, "VmHWM:")) / 1024);
   for (const auto& [why, count] : failures) std::printf("      %zu failed: %s\n", count, why.c_str());
   if (n == 1)
-    std::printf("      pcpsim wake-ups per dialogue (one client): %llu (goal at most %.0f)\n",
-                (unsigned long long)(after.wakeups - before.wakeups), kGoalWakeups);
+    std::printf("      pcpsim wake-ups per dialogue (one client): %llu (goal at most %.0f); a plain server with the "
+                "same delays, each text whole: %llu\n",
+                (unsigned long long)(after.wakeups - before.wakeups), kGoalWakeups,
+                (unsigned long long)PlainServerWakeups(floor));
 }
 
 }  // namespace
@@ -394,7 +396,5 @@ int main(int argc, char** argv) {
               "(the world's delays and the characters' times); N clients at once against a fresh "
               "pcpsim --max-lines N\n", kBaud, double(floor.micros) / 1e6);
   for (size_t n : counts) Load(argv[1], n, floor);
-  std::printf("      a plain server with the same delays, each text whole: %llu wake-ups per dialogue\n",
-              (unsigned long long)PlainServerWakeups(floor));
   return 0;
 }

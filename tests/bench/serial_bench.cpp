@@ -75,7 +75,9 @@ size_t ShowUntil(size_t bytes) {
   return shown;
 }
 
-// The corpus once through (or nothing, to measure the set-up alone).
+// The corpus once through (or nothing, to measure the set-up alone: the
+// art is read and counted all the same, so that what is subtracted is all
+// but its way to the screen).
 size_t CorpusOnce(bool empty = false) {
   sim::Pc sim;
   auto line = std::make_shared<sim::TestLine::State>();
@@ -84,8 +86,9 @@ size_t CorpusOnce(bool empty = false) {
   serial::OpenPort(1, 57600, 'N', 8, 1);
   // XON and XOFF never reach the screen: leave them out of the count.
   size_t count = 0;
-  if (empty) return 0;
   for (char c : Corpus()) count += c != char(serial::kXon) && c != char(serial::kXoff);
+  benchmark::DoNotOptimize(count);
+  if (empty) return 0;
   line->incoming.assign(Corpus().begin(), Corpus().end());
   return ShowUntil(count);
 }

@@ -2,9 +2,10 @@
 # zolt206's terminal mode on a real terminal, beside cat, picocom and minicom:
 # the terminal benchmark harness (bench-terminal, in the shared folder beside
 # the repository) feeds the real ANSI art of Debian's ansilove examples,
-# 256 KiB paced at 5760 bytes/s (57600 bit/s), through a pty to each program
-# in an 80x25 tmux pane, and records the CPU each spends per MiB shown. Then
-# the screen zolt206 leaves is held against the emulated video memory.
+# 256 KiB paced at 3840 bytes/s, the pace of zolt206's line at 38400 bit/s,
+# through a pty to each program in an 80x25 tmux pane, and records the CPU
+# each spends per MiB shown. Then the screen zolt206 leaves is held against
+# the emulated video memory.
 #
 #   tests/bench/terminal_bench.sh BIN_DIR     (scripts/bench terminal)
 #
@@ -12,7 +13,7 @@
 # built here), with terminal_bench in ../bench and zolt_demo_data in ../tools.
 # zolt206 runs in a fresh folder with the default files and COM1 set to
 # 38400 bit/s 8N1: the fastest speed its configuration takes, so its line
-# brings 3840 bytes/s and its run lasts longer than the anchors'.
+# brings 3840 bytes/s; the anchors are fed at the same pace.
 # Env: REPS (rounds, 1), BENCH_TERMINAL (the harness's folder), TB (its work
 # folder, /tmp/tbench), OUT (results, $TB/zolt206-results, made anew).
 set -euo pipefail
@@ -39,6 +40,7 @@ out="${OUT:-$TB/zolt206-results}"
 reps="${REPS:-1}"
 py=/usr/bin/python3
 corpus="$TB/corpus/real-ansilove-256k.ans"
+rate=3840  # bytes a second: 38400 bit/s at ten bits a byte
 "$harness/bench.sh" corpus
 
 # The folder: the default files, COM1 at 38400 bit/s 8N1 (ZOLT206.CFG holds
@@ -62,7 +64,7 @@ run() {  # NAME CMD ROUND [bench.py options]
   shift 3
   echo "== $(date +%T) $name round $round" >&2
   (cd "$folder" && $py "$harness/bench.py" --name "$name" --cmd "$cmd" --corpus "$corpus" \
-      --reps 1 --idle 0 --round "$round" --rate 5760 --workdir "$TB/zolt206-run" --socket tbench-zolt206 \
+      --reps 1 --idle 0 --round "$round" --rate "$rate" --workdir "$TB/zolt206-run" --socket tbench-zolt206 \
       --out "$out/results.jsonl" --screens "$out/screens" "$@" >>"$out/bench.out" 2>>"$out/bench.log") ||
     echo "   (the run failed, see $out/bench.out)" >&2
 }
@@ -78,14 +80,22 @@ done
 $py "$harness/summarize.py" "$out/results.jsonl"
 
 echo "zolt206 per run: CPU ms per MiB, bytes written to the terminal per byte read, bytes read"
-$py - "$out/results.jsonl" <<'EOF'
-import json, sys
-for line in open(sys.argv[1]):
-    r = json.loads(line)
+$py - "$out/results.jsonl" "$rate" <<'EOF'
+import json, statistics, sys
+runs = [json.loads(line) for line in open(sys.argv[1])]
+for r in runs:
     if r["name"] == "zolt206" and r.get("ok"):
         print(f"  round {r['round']}: {r['cpu_ms_per_mib']:.0f} ms/MiB, "
               f"{r['prog_written_bytes'] / max(1, r['prog_read_bytes']):.2f} out/in, "
               f"{r['prog_read_bytes']} of {r['corpus_bytes']} bytes read, {r['wall_s']:.1f} s")
+def median(name):
+    figures = [r["cpu_ms_per_mib"] for r in runs if r["name"] == name and r.get("ok")]
+    return statistics.median(figures) if figures else None
+zolt, cat = median("zolt206"), median("cat")
+anchors = ", ".join(f"{n} {median(n):.0f}" for n in ("cat", "picocom", "minicom", "minicom-cp437") if median(n))
+if zolt is not None and cat is not None:
+    print(f"terminal mode at the line's pace ({sys.argv[2]} bytes/s for all), CPU per MiB of real ANSI art: "
+          f"zolt206 {zolt:.0f} ms; {anchors} (goal at most half of cat's: {cat / 2:.0f} ms)")
 EOF
 
 status=0
