@@ -53,8 +53,9 @@ void RunFunctionKey(uint16_t key) {
 }
 
 // Bytes that may begin a ZMODEM download's header are held back while more
-// follow at once, and shown when the line pauses.
-constexpr uint32_t kHoldTicks = 2;
+// follow, and shown when the line pauses for a second: longer than the
+// batches a stream may come in.
+constexpr double kHoldSeconds = 1;
 ZmodemOffer Offer;
 std::optional<serial::Deadline> HeldUntil;
 bool ToldNoReceiver = false;
@@ -74,7 +75,7 @@ void ShowReceived() {
   }
   bool offered = false;
   Show(Offer.Take(c, offered));
-  if (Offer.Holding()) HeldUntil = serial::Deadline::AfterTicks(kHoldTicks);
+  if (Offer.Holding()) HeldUntil = serial::Deadline::After(kHoldSeconds);
   if (offered) Show(ReceiveDownload(ToldNoReceiver));
 }
 

@@ -15,13 +15,13 @@ import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "peers"))
+from loopback import Loopback  # noqa: E402
 from tmuxlib import Session  # noqa: E402
 from zoltsteps import DIAL_TIME, MENU, PCPSIM, SERVER_LIFETIME, ZOLT206, make_configuration  # noqa: E402
 from zoltsteps import reach_telenet_from_the_terminal  # noqa: E402
@@ -37,24 +37,14 @@ class AskingBoard:
     got."""
 
     def __init__(self):
-        self.listener = socket.create_server(("127.0.0.1", 0))
-        self.port = self.listener.getsockname()[1]
-        threading.Thread(target=self._serve, daemon=True).start()
-
-    def _serve(self):
-        while True:
-            try:
-                conn, _ = self.listener.accept()
-            except OSError:
-                return
-            threading.Thread(target=self._talk, args=(conn,), daemon=True).start()
+        self.server = Loopback(self._talk)
+        self.port = self.server.port
 
     def _talk(self, conn):
-        with conn:
-            conn.sendall(bytes([IAC, DO, TTYPE, IAC, DO, NAWS]))
-            ttype, size = self._answers(conn)
-            conn.sendall(f"\r\nHarbor Lights sees terminal type {ttype}, window {size}\r\n".encode())
-            conn.recv(100)
+        conn.sendall(bytes([IAC, DO, TTYPE, IAC, DO, NAWS]))
+        ttype, size = self._answers(conn)
+        conn.sendall(f"\r\nHarbor Lights sees terminal type {ttype}, window {size}\r\n".encode())
+        conn.recv(100)
 
     @staticmethod
     def _answers(conn):
@@ -80,7 +70,7 @@ class AskingBoard:
         return ttype, size
 
     def close(self):
-        self.listener.close()
+        self.server.close()
 
 
 class SilentBoard:

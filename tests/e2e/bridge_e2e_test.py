@@ -7,16 +7,15 @@ the line logs in to the telnet board and is greeted by it."""
 
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "peers"))
+from loopback import Loopback  # noqa: E402
 from zoltfiles import BRIDGED, BRIDGED_NAME, bridged_world  # noqa: E402
 from zoltsteps import PCPSIM, dial_palo_alto_board  # noqa: E402
 from pcpsim_common import Client, Pcpsim  # noqa: E402
@@ -30,23 +29,13 @@ class TelnetServer:
     standard streams the socket (what inetd does)."""
 
     def __init__(self):
-        self.listener = socket.create_server(("127.0.0.1", 0))
-        self.port = self.listener.getsockname()[1]
         self.children = []
-        threading.Thread(target=self._serve, daemon=True).start()
-
-    def _serve(self):
-        while True:
-            try:
-                conn, _ = self.listener.accept()
-            except OSError:
-                return
-            self.children.append(subprocess.Popen([TELNETD, "-h", "-E", BOARD],
-                                                  stdin=conn, stdout=conn, stderr=conn))
-            conn.close()
+        self.server = Loopback(lambda conn: self.children.append(
+            subprocess.Popen([TELNETD, "-h", "-E", BOARD], stdin=conn, stdout=conn, stderr=conn)))
+        self.port = self.server.port
 
     def close(self):
-        self.listener.close()
+        self.server.close()
         for child in self.children:
             child.kill()
             child.wait()

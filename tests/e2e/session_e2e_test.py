@@ -15,40 +15,17 @@ import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+from loopback import Loopback  # noqa: E402
 from tmuxlib import Run  # noqa: E402
 from zoltsteps import MENU, ZOLT206, make_configuration  # noqa: E402
 
 CONNECTED = "You are connected to something...."
 ART = (bytes(range(256)) + b"\x1b[0m\x1b[2J\x1b[1;33m\xc9\xcd\xcd\xbb Harbor Lights \xdb\xb2\xb1\xb0"
        b"\x1b[0m\r\n\xff\xff\x00\r\n" + b"\x1b[0mEND-OF-ART\r\n")
-
-
-class FarEnd:
-    """A board on loopback for one caller: serve(connection) runs on a
-    thread of its own once the caller is there."""
-
-    def __init__(self, serve):
-        self.listener = socket.create_server(("127.0.0.1", 0))
-        self.port = self.listener.getsockname()[1]
-        self.serve = serve
-        self.thread = threading.Thread(target=self._accept, daemon=True)
-        self.thread.start()
-
-    def _accept(self):
-        try:
-            conn, _ = self.listener.accept()
-        except OSError:
-            return
-        with conn:
-            self.serve(conn)
-
-    def close(self):
-        self.listener.close()
 
 
 def wait_for_bytes(conn, wanted):
@@ -114,7 +91,7 @@ class Session(unittest.TestCase):
         return run.ended()
 
     def test_the_log_holds_exactly_the_bytes_the_far_end_sent(self):
-        far_end = FarEnd(send_art_on_go)
+        far_end = Loopback(send_art_on_go)
         log = os.path.join(self.folder, "session.ans")
         with open(log, "wb") as f:
             f.write(b"an earlier session\n")
@@ -134,7 +111,7 @@ class Session(unittest.TestCase):
             self.assertEqual(f.read(), b"an earlier session\n" + ART)
 
     def test_a_log_that_cannot_be_opened_stops_the_program_at_once(self):
-        far_end = FarEnd(lambda conn: None)
+        far_end = Loopback(lambda conn: None)
         missing = os.path.join(self.folder, "no", "such", "folder", "s.ans")
         try:
             with self.run_zolt206(far_end, "--log", missing) as run:
@@ -155,7 +132,7 @@ class Session(unittest.TestCase):
             f.write(data)
         downloads = os.path.join(self.folder, "downloads")
         os.makedirs(downloads)
-        far_end = FarEnd(offer_a_file_on_download(offered))
+        far_end = Loopback(offer_a_file_on_download(offered))
         try:
             with self.run_zolt206(far_end, env={"ZOLT206_DOWNLOADS": downloads}) as run:
                 s = run.session

@@ -94,6 +94,19 @@ TEST_F(ZmodemTest, TheReceiverHasTheLineItsWordsShowInAWindowAndTheScreenComesBa
   EXPECT_EQ(TakeSent(), "") << "the receiver answered, not the port";
 }
 
+// A header that comes in two pieces (a line's batches, a network's
+// packets) is still found.
+TEST_F(ZmodemTest, AHeaderInTwoPiecesIsFound) {
+  BootWithDownload({{0, "Receiving: split.bin\n"}}, 100);
+  Arrive("rz\r**");
+  pc().Pause(300);
+  Arrive(kZrqinit.substr(5));
+  pc().Check([&] { EXPECT_TRUE(ScreenShows("Download complete.")) << ScreenDump(); });
+  pc().Key(' ');
+  RunUntilWaiting();
+  EXPECT_EQ(download_->starts, 1);
+}
+
 TEST_F(ZmodemTest, EscCancelsWithZmodemsCancelSequence) {
   BootWithDownload({{0, "Receiving: big.bin\n"}}, UINT64_MAX);
   Arrive(kZrqinit);
