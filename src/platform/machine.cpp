@@ -279,6 +279,21 @@ void Machine::Delay(uint32_t ms) {
 
 // ---- Ports -----------------------------------------------------------------
 
+size_t PortDevice::ReadReceived(uint16_t base, uint8_t* buffer, size_t max) {
+  size_t n = 0;
+  while (n < max && (In(uint16_t(base + 5)) & 1)) buffer[n++] = In(base);
+  return n;
+}
+
+// One safe point for the whole read, as for one port access.
+size_t Machine::ReadReceived(uint16_t base, uint8_t* buffer, size_t max) {
+  SafePoint(false);
+  const uint8_t device = base < portDevice_.size() ? portDevice_[base] : kNoDevice;
+  if (device != kNoDevice) return devices_[device]->ReadReceived(base, buffer, max);
+  std::fill_n(buffer, max, 0xFF);  // no UART: the status and the data read FFh
+  return max;
+}
+
 uint8_t Machine::In(uint16_t port) {
   SafePoint(false);
   const uint8_t device = port < portDevice_.size() ? portDevice_[port] : kNoDevice;

@@ -30,6 +30,9 @@ class PortDevice {
   virtual bool Claims(uint16_t port) const = 0;
   virtual uint8_t In(uint16_t port) = 0;
   virtual void Out(uint16_t port, uint8_t value) = 0;
+  // pc::ReadReceived for the UART at base: In(base) while In(base + 5) has
+  // bit 0 set, up to max bytes; a UART does it in one go.
+  virtual size_t ReadReceived(uint16_t base, uint8_t* buffer, size_t max);
   // Lets the device move at a safe point where its look is due; returns when
   // it needs the next one (monotonic microseconds, UINT64_MAX for never).
   virtual uint64_t SafePoint(uint64_t nowMicros) = 0;
@@ -106,6 +109,7 @@ class Machine {
   void Intr(uint8_t number, Regs& regs);
   uint8_t In(uint16_t port);
   void Out(uint16_t port, uint8_t value);
+  size_t ReadReceived(uint16_t base, uint8_t* buffer, size_t max);
   void SetInterruptsEnabled(bool on) { interruptsEnabled_ = on; }
   bool InterruptsEnabled() const { return interruptsEnabled_; }
   uint32_t HandlerAddress(InterruptHandler handler);

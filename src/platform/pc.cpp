@@ -52,6 +52,9 @@ void FreeParagraphs(uint16_t segment) { CurrentMachine().FreeParagraphs(segment)
 
 uint8_t In(uint16_t port) { return CurrentMachine().In(port); }
 void Out(uint16_t port, uint8_t value) { CurrentMachine().Out(port, value); }
+size_t ReadReceived(uint16_t base, uint8_t* buffer, size_t max) {
+  return CurrentMachine().ReadReceived(base, buffer, max);
+}
 
 void DisableInterrupts() { CurrentMachine().SetInterruptsEnabled(false); }
 // The program disables interrupts only to change what it shares with a

@@ -108,6 +108,10 @@ void FreeParagraphs(uint16_t segment);
 
 uint8_t In(uint16_t port);
 void Out(uint16_t port, uint8_t value);
+// What a loop of In(base + 5) and In(base) reads from the UART at base while
+// its line status tells data ready (bit 0), up to max bytes, in one call:
+// the received bytes in buffer, their count returned.
+size_t ReadReceived(uint16_t base, uint8_t* buffer, size_t max);
 
 void DisableInterrupts();
 void EnableInterrupts();

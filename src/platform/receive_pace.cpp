@@ -34,12 +34,6 @@ void ReceivePace::Refill(uint64_t nowMicros, LineDevice& line) {
   if (len_ > 0) batchEndMicros_ = nowMicros + policy_.batchMicros;
 }
 
-uint8_t ReceivePace::Take(uint64_t nowMicros) {
-  const uint64_t earliest = nowMicros > creditMicros_ ? nowMicros - creditMicros_ : 0;
-  nextMicros_ = std::max(nextMicros_, earliest) + charMicros_;
-  return held_[pos_++];
-}
-
 uint64_t ReceivePace::NextLook(uint64_t nowMicros, bool registerFree) const {
   if (!Holding()) return policy_.pollMicros == UINT64_MAX ? UINT64_MAX : nowMicros + policy_.pollMicros;
   return registerFree ? nextMicros_ : UINT64_MAX;

@@ -44,8 +44,13 @@ class ReceivePace {
   bool Holding() const { return pos_ < len_; }
   // The next byte held may enter the receive register now.
   bool Due(uint64_t nowMicros) const { return Holding() && nowMicros >= nextMicros_; }
-  // Takes that byte; the one after it is due a character's time later.
-  uint8_t Take(uint64_t nowMicros);
+  // Takes that byte; the one after it is due a character's time later (the
+  // line may have run ahead by the credit).
+  uint8_t Take(uint64_t nowMicros) {
+    const uint64_t earliest = nowMicros > creditMicros_ ? nowMicros - creditMicros_ : 0;
+    nextMicros_ = (nextMicros_ > earliest ? nextMicros_ : earliest) + charMicros_;
+    return held_[pos_++];
+  }
 
   // When the receive side needs its next look while the program runs: the
   // next held byte's time while the register is free, the platform's line

@@ -69,6 +69,7 @@ class Uart final : public PortDevice {
   bool Claims(uint16_t port) const override { return port >= base_ && port < base_ + 8; }
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
+  size_t ReadReceived(uint16_t base, uint8_t* buffer, size_t max) override;
   uint64_t SafePoint(uint64_t nowMicros) override;
   int IrqLine() const override { return irq_; }
   // The line's descriptor wakes the machine when the receive pace lets it.
@@ -90,6 +91,8 @@ class Uart final : public PortDevice {
   // Out of line, so that reading the other registers costs a few
   // instructions.
   [[gnu::noinline]] uint8_t ReadRbr();
+  uint8_t TakeRbr(uint64_t nowMicros);
+  void ReadDone(uint64_t nowMicros);
   uint8_t ReadIir();
   [[gnu::noinline]] uint8_t ReadMsr();
   void Transmit(uint8_t byte);
@@ -181,12 +184,33 @@ uint8_t Uart::In(uint16_t port) {
 
 // Reading the character lets the next one in at once when its time has come.
 uint8_t Uart::ReadRbr() {
+  const uint64_t now = Now();
+  const uint8_t byte = TakeRbr(now);
+  ReadDone(now);
+  return byte;
+}
+
+// The receive register read as long as a character is there.
+size_t Uart::ReadReceived(uint16_t base, uint8_t* buffer, size_t max) {
+  if (base != base_ || !Ready() || (lcr_ & kLcrDlab)) return PortDevice::ReadReceived(base, buffer, max);
+  const uint64_t now = Now();
+  size_t n = 0;
+  while (n < max && dataReady_) buffer[n++] = TakeRbr(now);
+  ReadDone(now);
+  return n;
+}
+
+uint8_t Uart::TakeRbr(uint64_t nowMicros) {
   const uint8_t byte = rbr_;
   dataReady_ = false;
-  const uint64_t now = Now();
-  if (!TakeNext(now)) NeedsLook(rx_.LookAfterRead(now));
-  UpdateRequest();
+  TakeNext(nowMicros);
   return byte;
+}
+
+// With the register left empty, the line is looked at when the pace says.
+void Uart::ReadDone(uint64_t nowMicros) {
+  if (!dataReady_) NeedsLook(rx_.LookAfterRead(nowMicros));
+  UpdateRequest();
 }
 
 void Uart::Out(uint16_t port, uint8_t value) {

@@ -1,7 +1,9 @@
 // The ANSI output channel. Cells go through the video BIOS (write at the
-// cursor, scroll the window up) on page 0; positions and erases inside the
-// window go through the text-output layer, whose window and attribute are the
-// current window's.
+// cursor, scroll the window up) on page 0, or, for a visible character inside
+// a row of the window, straight into video memory and the BIOS data area as
+// the BIOS would store them; positions and erases inside the window go
+// through the text-output layer, whose window and attribute are the current
+// window's.
 #include "screen/ansi.h"
 
 #include <algorithm>
@@ -34,9 +36,30 @@ void BiosScrollWindow() {
 
 // ---- Characters -------------------------------------------------------------------
 
+// A visible character at page 0's cursor, short of the window's right edge
+// on one of its rows: the cell and the cursor one column on, stored where the
+// video BIOS calls of Put store them, without the calls (most characters of
+// a screen). False when the BIOS must do it.
+bool PutInRow(uint8_t ch) {
+  if (Ansi.CellsThroughBios) return false;
+  namespace bda = pc::bda;
+  uint8_t* data = pc::Mem(bda::kSegment, 0);
+  const int col = data[bda::CursorColumn(0)], row = data[bda::CursorRow(0)];  // 0-based
+  const TextWindowRect& w = TextWindow();
+  if (row + 1 < w.Row1 || row + 1 > w.Row2 || col + 1 < w.Col1 || col + 1 >= w.Col2) return false;
+  const int cols = data[bda::kColumns] | (data[bda::kColumns + 1] << 8);
+  if (col >= cols || row > data[bda::kRowsLessOne]) return false;  // off the screen
+  uint8_t* cell = pc::Mem(data[bda::kVideoMode] == 7 ? 0xB000 : 0xB800, uint16_t((row * cols + col) * 2));
+  cell[0] = ch;
+  cell[1] = TextAttr();
+  data[bda::CursorColumn(0)] = uint8_t(col + 1);
+  return true;
+}
+
 // A visible character at the cursor, then the cursor moves on (wrapping and
 // scrolling inside the window while WrapOn).
 void Put(uint8_t ch) {
+  if (PutInRow(ch)) return;
   bios::WriteCharAttr(ch, TextAttr(), 1);
   const TextWindowRect& w = TextWindow();
   int row, col;
@@ -50,16 +73,12 @@ void Put(uint8_t ch) {
   }
 }
 
-void Control(uint8_t ch) {
+// Backspace, line feed and carriage return move the cursor inside the window.
+void MoveForControl(uint8_t ch) {
   const TextWindowRect& w = TextWindow();
   int row, col;
   bios::GetCursorPosition(row, col);
   switch (ch) {
-    case 0x07:
-      pc::Sound(440);
-      pc::Delay(100);
-      pc::NoSound();
-      break;
     case 0x08:
       if (col > w.Col1) BiosGoto(row, col - 1);
       break;
@@ -67,7 +86,20 @@ void Control(uint8_t ch) {
       if (row < w.Row2) BiosGoto(row + 1, col);
       else BiosScrollWindow();
       break;
-    case 0x0D: BiosGoto(row, w.Col1); break;
+    default: BiosGoto(row, w.Col1); break;  // carriage return
+  }
+}
+
+void Control(uint8_t ch) {
+  switch (ch) {
+    case 0x07:
+      pc::Sound(440);
+      pc::Delay(100);
+      pc::NoSound();
+      break;
+    case 0x08:
+    case 0x0A:
+    case 0x0D: MoveForControl(ch); break;
     case kEsc:
       if (Ansi.PrevChar == kEsc) Put(kEsc);
       break;
@@ -176,25 +208,27 @@ void EndSequence() {
   Ansi.InSequence = false;
 }
 
+// Digits and separators first: most of a sequence's characters.
 void InSequence(uint8_t ch) {
-  for (const Command& c : kCommands) {
-    if (c.final != char(ch)) continue;
-    AddParam();
-    c.run();
-    EndSequence();
-    return;
-  }
   if (ch >= '0' && ch <= '9') {
     const uint8_t digit = uint8_t(ch - '0');
     Ansi.Number = Ansi.DigitPending ? uint8_t(Ansi.Number * 10 + digit) : digit;
     Ansi.DigitPending = !Ansi.DigitPending;
-  } else if (ch == ';') {
+    return;
+  }
+  if (ch == ';') {
     AddParam();
     Ansi.Number = 0;
     Ansi.DigitPending = false;
-  } else {
-    EndSequence();
+    return;
   }
+  for (const Command& c : kCommands) {
+    if (c.final != char(ch)) continue;
+    AddParam();
+    c.run();
+    break;
+  }
+  EndSequence();
 }
 
 }  // namespace

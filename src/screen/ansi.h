@@ -20,6 +20,9 @@ struct AnsiState {
   uint8_t PrevChar = 0;
   uint8_t Number = 0;
   uint8_t SavedCol = 0, SavedRow = 0;
+  // Every visible character through the video BIOS, as the direct writes
+  // inside a row do it (their reference).
+  bool CellsThroughBios = false;
 };
 
 extern AnsiState Ansi;

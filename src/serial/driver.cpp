@@ -46,6 +46,7 @@ constexpr SpeedEntry kSpeeds[11] = {{110, 0x00},   {150, 0x20},   {300, 0x40},  
                                     {19200, 0xE0}, {38400, 0xE0}, {57600, 0xE0}};
 constexpr uint32_t kMinSpeed = 110, kMaxSpeed = 57600, kUartClock = 115200;
 constexpr int kTransmitTries = 500;
+constexpr size_t kReceiveBlock = 256;  // bytes the receive interrupt takes at once at most
 
 struct Saved {
   uint8_t lcr = 0, mcr = 0, ier = 0, dll = 0, dlm = 0, picMask = 0;
@@ -91,9 +92,10 @@ void TxInterruptOff() { pc::Out(Reg(kIer), pc::In(Reg(kIer)) & ~kIerTx); }
 
 int Next(int index, int last) { return index >= last ? 0 : index + 1; }
 
-void Received() {
-  TxInterruptOn();
-  const uint8_t c = pc::In(Reg(kRbr));
+// One received byte: XON and XOFF hold and release sending, the rest goes
+// into the ring (or is lost to an overrun), and a ring filled to the stop
+// level sends XOFF.
+void Store(uint8_t c) {
   ++g_driver.rxSeen;
   if (c == kXoff) { g_driver.transmitHeld = true; return; }
   if (c == kXon) { g_driver.transmitHeld = false; TxInterruptOn(); return; }
@@ -110,6 +112,15 @@ void Received() {
     TxInterruptOn();
     g_driver.receiveOpen = false;
   }
+}
+
+// Every byte the UART holds, taken in one read; each goes through Store as
+// if an interrupt of its own had brought it.
+void Received() {
+  TxInterruptOn();
+  uint8_t bytes[kReceiveBlock];
+  const size_t n = pc::ReadReceived(Reg(kRbr), bytes, kReceiveBlock);
+  for (size_t i = 0; i < n; ++i) Store(bytes[i]);
 }
 
 // Our own XOFF and XON go straight out, ahead of the buffer and even while

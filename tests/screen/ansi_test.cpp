@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/pc.h"
@@ -129,6 +133,72 @@ TEST_F(Ansi, ParametersStopAt255) {
   for (int i = 0; i < 300; ++i) many += "1;";
   screen::AnsiOut(many + "31mX");
   EXPECT_EQ(sim_.Attr(2, 1), 0x0F);  // the 31 came after the 255th parameter
+}
+
+// What the bytes leave when written through AnsiWriteChar in the window,
+// from its home on a screen of dots: every cell of page 0 and the cursor.
+struct Drawn {
+  std::string cells;
+  int row, col;
+  bool operator==(const Drawn&) const = default;
+};
+
+Drawn Draw(sim::Pc& pc, const screen::TextWindowRect& w, std::string_view bytes, bool throughBios) {
+  for (int i = 0; i < 80 * 25; ++i) pc::PokeW(screen::Video.BaseSegment, uint16_t(2 * i), 0x072E);
+  screen::SetTextWindow(w.Col1, w.Row1, w.Col2, w.Row2);
+  screen::SetTextAttr(0x07);
+  screen::TextGotoXY(1, 1);
+  screen::Ansi = screen::AnsiState{};
+  screen::Ansi.CellsThroughBios = throughBios;
+  for (char c : bytes) screen::AnsiWriteChar(uint8_t(c));
+  const uint8_t* page = pc::Mem(screen::Video.BaseSegment, 0);
+  return {std::string(page, page + 80 * 25 * 2), pc.CursorRow(), pc.CursorCol()};
+}
+
+// The inputs of the ANSI fuzz corpus, each with the window its first four
+// bytes choose (as the fuzz target takes them); then the ANSI art of
+// Debian's ansilove examples, where installed, on the whole screen.
+std::vector<std::pair<screen::TextWindowRect, std::string>> Inputs() {
+  std::vector<std::pair<screen::TextWindowRect, std::string>> inputs;
+  const auto read = [](const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  std::vector<std::filesystem::path> corpus;
+  for (const auto& f : std::filesystem::directory_iterator(ZOLT206_SOURCE_DIR "/tests/fuzz/corpus/ansi_fuzz"))
+    corpus.push_back(f.path());
+  std::sort(corpus.begin(), corpus.end());
+  for (const auto& path : corpus) {
+    const std::string s = read(path);
+    if (s.size() < 4) continue;
+    const auto at = [&s](size_t i) { return uint8_t(s[i]); };
+    const int col1 = 1 + at(0) % 80, row1 = 1 + at(1) % 25;
+    inputs.push_back({{col1, row1, col1 + at(2) % (81 - col1), row1 + at(3) % (26 - row1)}, s.substr(4)});
+  }
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it("/usr/share/doc/ansilove/examples", ec), end; !ec && it != end;
+       it.increment(ec))
+    if (it->path().extension() == ".ans") inputs.push_back({{1, 1, 80, 25}, read(it->path())});
+  return inputs;
+}
+
+// The direct cell writes draw what the video BIOS draws, in colour and in
+// monochrome.
+TEST(AnsiCells, TheDirectWritesDrawWhatTheBiosDraws) {
+  const auto inputs = Inputs();
+  ASSERT_GT(inputs.size(), 20u);
+  for (const uint8_t mode : {uint8_t(3), uint8_t(7)}) {
+    sim::Options o;
+    o.videoMode = mode;
+    o.stallLimitMicros = UINT64_MAX;  // the bells of many inputs add up
+    sim::Pc pc(o);
+    screen::InitVideo();
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      SCOPED_TRACE("input " + std::to_string(i) + " in mode " + std::to_string(mode));
+      const auto& [window, bytes] = inputs[i];
+      EXPECT_EQ(Draw(pc, window, bytes, false), Draw(pc, window, bytes, true));
+    }
+  }
 }
 
 }  // namespace

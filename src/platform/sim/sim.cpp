@@ -1,5 +1,6 @@
 #include "platform/sim/sim.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,7 @@ class SimBackend : public pc::Backend {
   }
 
   uint64_t MonotonicMicros() override { return now_; }
+  uint64_t SafePointMicros() override { return now_; }
 
   // Asked at every safe point: the calendar date is worked out once a day.
   pc::LocalTime Now() override {
@@ -326,11 +328,10 @@ std::optional<int> Pc::Run(const std::function<void()>& body) {
 }
 
 size_t TestLine::Read(uint8_t* buffer, size_t max) {
-  size_t n = 0;
-  while (n < max && !s_->incoming.empty()) {
-    buffer[n++] = s_->incoming.front();
-    s_->incoming.pop_front();
-  }
+  std::deque<uint8_t>& in = s_->incoming;
+  const size_t n = std::min(max, in.size());
+  std::copy_n(in.begin(), n, buffer);
+  in.erase(in.begin(), in.begin() + long(n));
   return n;
 }
 
