@@ -80,9 +80,12 @@ void ShowReceived() {
 }
 
 // An ordinary key (Enter, Backspace and Esc included) goes out as its code.
+// Before a function key acts, what is held back is shown: it came before
+// what the key does (a dial, leaving terminal mode), and is no header then.
 void HandleKey(uint16_t key) {
-  if (key < 0x100) serial::SendChar(uint8_t(key));
-  else RunFunctionKey(key);
+  if (key < 0x100) return serial::SendChar(uint8_t(key));
+  Show(Offer.Release());
+  RunFunctionKey(key);
 }
 
 }  // namespace

@@ -159,5 +159,17 @@ TEST_F(ZmodemTest, StarsHeldBackAreShownWhenTheLinePauses) {
   ExpectScreen(1, 1, {"Rate us ** "});
 }
 
+// Bytes held back when a function key acts (F10 here) are let go first: they
+// belong before what the key does, never in a later terminal session.
+TEST_F(ZmodemTest, StarsHeldWhenAFunctionKeyActsAreLetGoFirst) {
+  BootIntoTerminal();
+  Arrive("Rate us **");
+  pc().Keys({kF10});
+  pc().Key('T');
+  Arrive("again");
+  RunUntilWaiting();
+  ExpectScreen(1, 1, {"again "});
+}
+
 }  // namespace
 }  // namespace terminal::testing
