@@ -1,12 +1,15 @@
 #include "terminal/terminal.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "config/color_config.h"
 #include "dialers/city_dialer.h"
 #include "dialers/telenet.h"
 #include "platform/pc.h"
 #include "screen/ansi.h"
+#include "screen/textout.h"
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "serial/driver.h"
@@ -53,16 +56,64 @@ void RunFunctionKey(uint16_t key) {
 }
 
 // Bytes that may begin a ZMODEM download's header are held back while more
-// follow, and shown when the line pauses for a second: longer than the
-// batches a stream may come in.
+// follow, and let go when the line pauses for a second: longer than the
+// batches a stream may come in, so that a header split across two is found.
 constexpr double kHoldSeconds = 1;
+constexpr uint8_t kEsc = 0x1B;
 ZmodemOffer Offer;
 std::optional<serial::Deadline> HeldUntil;
 bool ToldNoReceiver = false;
 
+// A held star shown at once: its cell, the cursor and the interpreter's
+// state from before it, to take it back should the header come. So a
+// prompt or a password's echo that ends in "*" is not a second late.
+struct StarShown {
+  int row, col;
+  uint8_t cell[2];
+  screen::AnsiState ansi;
+};
+std::vector<StarShown> ShownAhead;  // the first bytes held, on the screen
+
 void Show(std::string_view bytes) {
   for (const char c : bytes)
     if (c != 0) screen::AnsiOut(uint8_t(c));
+}
+
+// A star can be taken back when it neither wraps nor scrolls (short of the
+// window's right edge) nor ends a sequence, on the page the ANSI output
+// writes.
+bool StarCanBeTakenBack() {
+  const screen::TextWindowRect& w = screen::TextWindow();
+  const int row = screen::CursorRow(), col = screen::CursorCol();
+  return screen::Video.WritePage == 0 && !screen::Ansi.InSequence && screen::Ansi.PrevChar != kEsc &&
+         row >= w.Row1 && row <= w.Row2 && col >= w.Col1 && col < w.Col2;
+}
+
+void ShowStarsAhead() {
+  const std::string_view held = Offer.Held();
+  while (ShownAhead.size() < held.size() && held[ShownAhead.size()] == '*' && StarCanBeTakenBack()) {
+    StarShown star{screen::CursorRow(), screen::CursorCol(), {}, screen::Ansi};
+    screen::SaveBlock(star.row, star.col, 1, 1, star.cell);
+    ShownAhead.push_back(std::move(star));
+    screen::AnsiOut('*');
+  }
+}
+
+// Held bytes let go of: the first of them may be on the screen already.
+void LetGo(std::string_view bytes) {
+  const size_t ahead = std::min(bytes.size(), ShownAhead.size());
+  ShownAhead.erase(ShownAhead.begin(), ShownAhead.begin() + long(ahead));
+  Show(bytes.substr(ahead));
+}
+
+// The header has come: its stars leave the screen as it was before them.
+void TakeBackStars() {
+  for (auto star = ShownAhead.rbegin(); star != ShownAhead.rend(); ++star) {
+    screen::RestoreBlock(star->row, star->col, 1, 1, star->cell);
+    screen::GotoRC(star->row, star->col);
+    screen::Ansi = star->ansi;
+  }
+  ShownAhead.clear();
 }
 
 // A received character other than NUL is shown, all eight bits of it; the
@@ -70,13 +121,18 @@ void Show(std::string_view bytes) {
 void ShowReceived() {
   uint8_t c;
   if (!serial::ReceiveChar(c)) {
-    if (Offer.Holding() && HeldUntil->Reached()) Show(Offer.Release());
+    if (Offer.Holding() && HeldUntil->Reached()) LetGo(Offer.Release());
     return;
   }
   bool offered = false;
-  Show(Offer.Take(c, offered));
-  if (Offer.Holding()) HeldUntil = serial::Deadline::After(kHoldSeconds);
-  if (offered) Show(ReceiveDownload(ToldNoReceiver));
+  LetGo(Offer.Take(c, offered));
+  if (offered) {
+    TakeBackStars();
+    return Show(ReceiveDownload(ToldNoReceiver));
+  }
+  if (!Offer.Holding()) return;
+  HeldUntil = serial::Deadline::After(kHoldSeconds);
+  ShowStarsAhead();
 }
 
 // An ordinary key (Enter, Backspace and Esc included) goes out as its code.
@@ -84,7 +140,7 @@ void ShowReceived() {
 // what the key does (a dial, leaving terminal mode), and is no header then.
 void HandleKey(uint16_t key) {
   if (key < 0x100) return serial::SendChar(uint8_t(key));
-  Show(Offer.Release());
+  LetGo(Offer.Release());
   RunFunctionKey(key);
 }
 

@@ -18,6 +18,7 @@ class ZmodemOffer {
   // offered once the header has come (it is not shown).
   std::string Take(uint8_t byte, bool& offered);
   bool Holding() const { return !held_.empty(); }
+  std::string_view Held() const { return held_; }
   // What is held back, to be shown (the line has gone quiet).
   std::string Release();
 

@@ -159,6 +159,30 @@ TEST_F(ZmodemTest, StarsHeldBackAreShownWhenTheLinePauses) {
   ExpectScreen(1, 1, {"Rate us ** "});
 }
 
+// Stars show at once (a password's echo, a prompt ending in "*"); when
+// they turn out to begin the header they are taken back, the cells and the
+// cursor as before them. One in the window's last column (it would wrap)
+// waits for the line's pause.
+TEST_F(ZmodemTest, StarsShowAtOnceAndAHeaderTakesThemBack) {
+  BootWithDownload({{0, "Receiving: after.bin\n"}}, 100);
+  Arrive("Password: ***");
+  pc().Check([&] { ExpectScreen(1, 1, {"Password: *** "}); });
+  Arrive("\r\n" + std::string(78, '-') + "**");
+  pc().Check([&] { ExpectScreen(2, 78, {"-* "}); });
+  pc().Pause(1000);
+  pc().Check([&] { ExpectScreen(2, 78, {"-**"}); });
+  Arrive("rz\r**");  // on the next row: the last star wrapped
+  pc().Check([&] { ExpectScreen(3, 1, {"** "}); });
+  Arrive(kZrqinit.substr(5));
+  pc().Check([&] { EXPECT_TRUE(ScreenShows("Download complete.")) << ScreenDump(); });
+  pc().Key(' ');
+  Arrive("X");
+  RunUntilWaiting();
+  EXPECT_EQ(download_->starts, 1);
+  ExpectScreen(1, 1, {"Password: *** "});
+  ExpectScreen(3, 1, {"Xz "});
+}
+
 // Bytes held back when a function key acts (F10 here) are let go first: they
 // belong before what the key does, never in a later terminal session.
 TEST_F(ZmodemTest, StarsHeldWhenAFunctionKeyActsAreLetGoFirst) {
