@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
+#include "forms/text.h"
 #include "platform/pc.h"
 #include "screen/textout.h"
 #include "screen/video.h"
@@ -41,8 +41,7 @@ bool PlainFileName(std::string_view name) {
 
 // The programs' own files hold the user's id and password: never a script.
 bool ConfigurationFile(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = forms::UpperString(name);
   return upper == "ZOLT206.CFG" || upper == "ZOLT206.CLR";
 }
 
