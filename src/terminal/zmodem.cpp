@@ -133,6 +133,7 @@ void RunDownload(Words& words) {
 void ShowResult() {
   screen::WriteFrameText(screen::kEdgeBottom, screen::kAlignCentre, shell::ColorTable[12], Framed("Press any key"));
   const serial::Deadline end = serial::Deadline::After(kResultSeconds);
+  const serial::WaitEnd wake(end.EndTick());
   while (!end.Reached())
     if (pc::KeyPressed()) {
       serial::GetKey();

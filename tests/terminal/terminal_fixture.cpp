@@ -21,6 +21,7 @@ void LoggingLine::SetBreak(bool on) {
 void TerminalTest::BootWithLine(std::vector<std::string> args, std::string comspec) {
   test_support::BootOptions o;
   o.pc.args = std::move(args);
+  o.pc.stallLimitMicros = stallLimitMicros_;
   if (!comspec.empty()) o.env["COMSPEC"] = comspec;
   Boot(o);
   line_ = std::make_shared<sim::TestLine::State>();

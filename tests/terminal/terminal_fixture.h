@@ -44,6 +44,9 @@ class TerminalTest : public test_support::Zolt206Test {
   std::string TakeSent();
   std::vector<std::string> TakeEvents();
 
+  // Idle this long with no key left, the program waits (raised for a test
+  // whose program sleeps longer in one go).
+  uint64_t stallLimitMicros_ = test_support::HarnessPcOptions().stallLimitMicros;
   std::shared_ptr<sim::TestLine::State> line_ = std::make_shared<sim::TestLine::State>();
   std::shared_ptr<std::vector<std::string>> events_ = std::make_shared<std::vector<std::string>>();
 

@@ -52,7 +52,6 @@ class ZmodemTest : public TerminalTest {
  protected:
   void BootWithDownload(std::vector<std::pair<uint64_t, std::string>> words, uint64_t endsAfterMs,
                         int exitCode = 0) {
-    test_support::BootOptions o;
     BootIntoTerminal();
     download_->words = std::move(words);
     download_->endsAfterMs = endsAfterMs;
@@ -122,6 +121,26 @@ TEST_F(ZmodemTest, EscCancelsWithZmodemsCancelSequence) {
   RunUntilWaiting();
   EXPECT_EQ(TakeSent(), kCancel);
   EXPECT_FALSE(ScreenShows("ZMODEM"));
+}
+
+// The result's wait tells the machine its end: it sleeps a handful of
+// times in its 10 s, not at every one of their 182 ticks, then the window
+// closes.
+TEST_F(ZmodemTest, TheResultsWaitSleepsUntilItsEnd) {
+  stallLimitMicros_ = 20'000'000;
+  BootWithDownload({{0, "Receiving: quiet.bin\n"}}, 100);
+  Arrive(kZrqinit);
+  uint64_t sleeps = 0, micros = 0;
+  pc().Check([&] {
+    EXPECT_TRUE(ScreenShows("\x10Press any key\x11")) << ScreenDump();
+    pc().SetPollWaitMicros(UINT64_MAX);  // no poll wakes it, as on Linux
+    sleeps = pc().Sleeps();
+    micros = pc().Micros();
+  });
+  RunUntilWaiting();
+  EXPECT_FALSE(ScreenShows("ZMODEM")) << ScreenDump();
+  EXPECT_GE(pc().Micros() - micros, 9'900'000u);
+  EXPECT_LE(pc().Sleeps() - sleeps, 20u);
 }
 
 TEST_F(ZmodemTest, AFailedDownloadSaysSo) {
