@@ -4,6 +4,7 @@
 #include <sys/file.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -162,6 +163,22 @@ TEST(TtyPeer, NamesThatAreNoSerialPort) {
   EXPECT_FALSE(pc::OpenLineDevice("/dev/null", error));
   EXPECT_FALSE(pc::OpenLineDevice("tcp://127.0.0.1", error));
   EXPECT_FALSE(pc::OpenLineDevice("rfc2217://127.0.0.1:" + std::to_string(peers::FreePort()), error));
+}
+
+// A connect that fails says why, whether the failure comes at once (a
+// broadcast address has no route for TCP) or from the far end.
+TEST(TcpPeer, AConnectThatFailsSaysWhy) {
+  const struct {
+    std::string address, why;
+  } cases[] = {
+      {"255.255.255.255:23", std::strerror(ENETUNREACH)},
+      {"127.0.0.1:" + std::to_string(peers::FreePort()), std::strerror(ECONNREFUSED)},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(pc::OpenLineDevice("tcp://" + c.address, error));
+    EXPECT_EQ(error, "cannot connect to " + c.address + ": " + c.why);
+  }
 }
 
 TEST(TcpPeer, RawStreamWithCarrierWhileConnected) {

@@ -54,10 +54,16 @@ int ConnectOne(const addrinfo* ai, int timeoutMs, int cancelFd) {
   const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
   if (fd < 0) return -1;
   if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) return fd;
+  if (errno != EINPROGRESS) {  // refused at once (no route, a broadcast address): its own reason
+    const int refused = errno;
+    ::close(fd);
+    errno = refused;
+    return -1;
+  }
   pollfd p[2] = {{fd, POLLOUT, 0}, {cancelFd, POLLIN, 0}};
   int soError = 0;
   socklen_t len = sizeof soError;
-  if (errno == EINPROGRESS && ::poll(p, cancelFd >= 0 ? 2 : 1, timeoutMs) > 0 && p[0].revents &&
+  if (::poll(p, cancelFd >= 0 ? 2 : 1, timeoutMs) > 0 && p[0].revents &&
       ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 && soError == 0)
     return fd;
   ::close(fd);
