@@ -84,7 +84,10 @@ class Backend {
   // A ZMODEM download on COM com's line (see pc::StartDownload); without a
   // receiver, DOS's "file not found". DownloadRunning moves it on and says
   // whether bytes moved.
-  virtual uint16_t StartDownload(int com, std::string_view folder) { (void)com, (void)folder; return 2; }
+  virtual uint16_t StartDownload(int com, std::string_view folder, const std::vector<std::string>& ownNames) {
+    (void)com, (void)folder, (void)ownNames;
+    return 2;
+  }
   virtual bool DownloadRunning(int& exitCode, bool& moved) { exitCode = -1, moved = false; return false; }
   virtual std::string TakeDownloadText() { return {}; }
   virtual void StopDownload() {}

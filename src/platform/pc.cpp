@@ -101,7 +101,9 @@ void ErrorWrite(std::string_view text) { CurrentMachine().backend().ErrorWrite(t
 
 std::string LineOpenError(int com) { return CurrentMachine().backend().LineOpenError(com); }
 
-uint16_t StartDownload(int com, std::string_view folder) { return CurrentMachine().backend().StartDownload(com, folder); }
+uint16_t StartDownload(int com, std::string_view folder, const std::vector<std::string>& ownNames) {
+  return CurrentMachine().backend().StartDownload(com, folder, ownNames);
+}
 
 bool DownloadRunning(int& exitCode) {
   Machine& m = CurrentMachine();

@@ -218,11 +218,12 @@ std::string LineOpenError(int com);
 // The receiver takes over the line of COM port com (1..4) and receives into
 // folder (empty: the current folder): what the line brings goes to it, what
 // it sends goes out, and the port itself neither receives nor sends until
-// the download ends. It keeps no file of a name the folder has already and
-// refuses names with a folder in them. 0 when it runs, else DOS's error
-// code: 2 no receiver is installed, 3 no such folder, 5 the folder cannot
-// be written, 6 the port has no line.
-uint16_t StartDownload(int com, std::string_view folder);
+// the download ends. It keeps no file of a name the folder has already,
+// nor one of ownNames (the program's own files; "*.EXT" any name ending so),
+// letter case ignored, and refuses names with a folder in them. 0 when it
+// runs, else DOS's error code: 2 no receiver is installed, 3 no such
+// folder, 5 the folder cannot be written, 6 the port has no line.
+uint16_t StartDownload(int com, std::string_view folder, const std::vector<std::string>& ownNames);
 // A safe point that moves the download on; false once it has ended, with
 // exitCode the receiver's (0: every file came or was left out by its rules).
 bool DownloadRunning(int& exitCode);

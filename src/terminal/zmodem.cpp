@@ -6,6 +6,8 @@
 
 #include "config/color_config.h"
 #include "config/user_config.h"
+#include "dialers/handoff.h"
+#include "directory/dirfile.h"
 #include "forms/fields.h"
 #include "platform/pc.h"
 #include "screen/video.h"
@@ -36,6 +38,15 @@ constexpr int kWindowId = 6;
 constexpr int kRow = 7, kCol = 9, kRows = 12, kCols = 62;
 constexpr int kWidth = kCols - 2;
 constexpr int kWordsRow = 3, kWordsRows = kRows - 2 - kWordsRow + 1;
+
+// The names of the program's own files, which a download never brings (a
+// board's "generic.scr" would become the next hand-off's script): the
+// configuration, the hand-off's files, the lists and the directories.
+std::vector<std::string> OwnNames() {
+  return {config::kCfgFileName,   config::kClrFileName,  dialers::kLastCityFile,
+          dialers::kChainScript,  dialers::kGenericScript, std::string(directory::kCityListName),
+          std::string(directory::kDirectConnectName), "*.206"};
+}
 
 std::string Framed(std::string_view text) { return "\x10" + std::string(text) + "\x11"; }
 
@@ -169,7 +180,7 @@ std::string ZmodemOffer::Release() { return std::exchange(held_, {}); }
 std::string ReceiveDownload(bool& toldNoReceiver) {
   const std::string header = std::string(kZrqinit) + TakeHeaderRest();
   const std::string folder = pc::GetEnv(kFolderVariable);
-  if (const uint16_t error = pc::StartDownload(config::Cfg.Port, folder); error != 0) {
+  if (const uint16_t error = pc::StartDownload(config::Cfg.Port, folder, OwnNames()); error != 0) {
     if (error != 2 || !toldNoReceiver) forms::ShowTimedMessage(WhyNot(error), kNoticeSeconds);
     toldNoReceiver = toldNoReceiver || error == 2;
     return header;

@@ -135,7 +135,7 @@ TEST_F(LinuxDownload, AFileArrivesWholeWithoutExecuteOrSetIdBits) {
   FarFile("program.bin", bytes, 04755);
   Send({"program.bin"});
   uint16_t error = 0;
-  auto d = Download::Start(root_ + "/in", *line_, error);
+  auto d = Download::Start(root_ + "/in", {}, *line_, error);
   ASSERT_TRUE(d) << error;
   uint8_t buffer[8];
   EXPECT_EQ(line_->Read(buffer, sizeof buffer), 0u) << "the port hears nothing meanwhile";
@@ -156,7 +156,7 @@ TEST_F(LinuxDownload, ANameTheFolderHasIsLeftOutAndANameWithAFolderIsRefused) {
   std::ofstream(root_ + "/in/old.txt") << "mine";
   Send({"old.txt", "sub/inner.txt", "new.txt"});
   uint16_t error = 0;
-  auto d = Download::Start(root_ + "/in", *line_, error);
+  auto d = Download::Start(root_ + "/in", {}, *line_, error);
   ASSERT_TRUE(d) << error;
   RunToEnd(*d);
   EXPECT_EQ(Read(root_ + "/in/old.txt"), "mine");
@@ -166,9 +166,27 @@ TEST_F(LinuxDownload, ANameTheFolderHasIsLeftOutAndANameWithAFolderIsRefused) {
   EXPECT_EQ(Names(root_ + "/in"), (std::set<std::string>{"new.txt", "old.txt", "sub"}));
 }
 
+// The program's own files (a board's "generic.scr" would be the next
+// hand-off's script) are never received, nor a name the folder has in
+// another letter case: DOS names ignore it.
+TEST_F(LinuxDownload, TheProgramsOwnNamesAndTheFoldersInAnotherCaseAreNotKept) {
+  for (const char* name : {"generic.scr", "GENERIC.SCR", "capal-2.206", "OLD.TXT", "fine.txt"}) FarFile(name, name);
+  std::ofstream(root_ + "/in/old.txt") << "mine";
+  Send({"generic.scr", "GENERIC.SCR", "capal-2.206", "OLD.TXT", "fine.txt"});
+  uint16_t error = 0;
+  auto d = Download::Start(root_ + "/in", {"generic.scr", "*.206"}, *line_, error);
+  ASSERT_TRUE(d) << error;
+  RunToEnd(*d);
+  EXPECT_EQ(Names(root_ + "/in"), (std::set<std::string>{"fine.txt", "old.txt", "sub"})) << text_;
+  EXPECT_EQ(Read(root_ + "/in/old.txt"), "mine");
+  EXPECT_NE(text_.find("Not kept: GENERIC.SCR: the program's own files have that name"), std::string::npos) << text_;
+  EXPECT_NE(text_.find("Not kept: capal-2.206: the program's own files have that name"), std::string::npos) << text_;
+  EXPECT_NE(text_.find("Not kept: OLD.TXT: the folder has a file of that name"), std::string::npos) << text_;
+}
+
 TEST_F(LinuxDownload, StopEndsRzAtOnceAndTheLineIsThePortsAgain) {
   uint16_t error = 0;
-  auto d = Download::Start(root_ + "/in", *line_, error);  // nobody sends
+  auto d = Download::Start(root_ + "/in", {}, *line_, error);  // nobody sends
   ASSERT_TRUE(d) << error;
   d->Pump();
   d->Stop();
@@ -188,14 +206,14 @@ TEST_F(LinuxDownload, StopEndsRzAtOnceAndTheLineIsThePortsAgain) {
 
 TEST_F(LinuxDownload, WhatCannotStartSaysWhy) {
   uint16_t error = 0;
-  EXPECT_FALSE(Download::Start(root_ + "/none", *line_, error));
+  EXPECT_FALSE(Download::Start(root_ + "/none", {}, *line_, error));
   EXPECT_EQ(error, 3);
   std::ofstream(root_ + "/file") << "x";
-  EXPECT_FALSE(Download::Start(root_ + "/file", *line_, error));
+  EXPECT_FALSE(Download::Start(root_ + "/file", {}, *line_, error));
   EXPECT_EQ(error, 3);
   const std::string path = std::getenv("PATH");
   ::setenv("PATH", (root_ + "/far").c_str(), 1);
-  auto d = Download::Start(root_ + "/in", *line_, error);
+  auto d = Download::Start(root_ + "/in", {}, *line_, error);
   ::setenv("PATH", path.c_str(), 1);
   EXPECT_FALSE(d);
   EXPECT_EQ(error, 2);

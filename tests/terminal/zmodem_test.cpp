@@ -5,6 +5,8 @@
 // afterwards; without a receiver the header shown as text and a notice.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "terminal/zmodem.h"
 #include "terminal_fixture.h"
 
@@ -87,6 +89,10 @@ TEST_F(ZmodemTest, TheReceiverHasTheLineItsWordsShowInAWindowAndTheScreenComesBa
   EXPECT_EQ(download_->starts, 1);
   EXPECT_EQ(download_->com, 1);
   EXPECT_EQ(download_->folder, "/home/user/Downloads");
+  for (const char* own : {"ZOLT206.CFG", "ZOLT206.CLR", "LastCity.ice", "chain.scr", "generic.scr", "CITY.LIS",
+                          "DC.LIS", "*.206"})
+    EXPECT_NE(std::find(download_->ownNames.begin(), download_->ownNames.end(), own), download_->ownNames.end())
+        << own << " is never received";
   EXPECT_FALSE(download_->stopped);
   EXPECT_FALSE(ScreenShows("ZMODEM")) << ScreenDump();
   ExpectScreen(1, 1, {"Welcome ", "Done. "});  // no header, no window; "rz" and its CR were shown

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <strings.h>
+
 #include <cstring>
 #include <ctime>
 #include <utility>
@@ -60,9 +62,14 @@ mode_t FileMode() {
   return 0666 & ~mask;
 }
 
+bool EndsWithIgnoringCase(const std::string& name, const std::string& end) {
+  return name.size() >= end.size() && ::strcasecmp(name.c_str() + name.size() - end.size(), end.c_str()) == 0;
+}
+
 }  // namespace
 
-std::unique_ptr<Download> Download::Start(const std::string& folder, HostLine& line, uint16_t& error) {
+std::unique_ptr<Download> Download::Start(const std::string& folder, const std::vector<std::string>& ownNames,
+                                          HostLine& line, uint16_t& error) {
   const std::string where = folder.empty() ? "." : folder;
   struct stat st{};
   if (::stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -74,7 +81,7 @@ std::unique_ptr<Download> Download::Start(const std::string& folder, HostLine& l
     error = FolderError(errno);
     return nullptr;
   }
-  std::unique_ptr<Download> d(new Download(line, where, work));
+  std::unique_ptr<Download> d(new Download(line, where, work, ownNames));
   if (!d->PlaceNames()) {
     error = 5;
     return nullptr;
@@ -93,15 +100,31 @@ Download::~Download() {
 }
 
 bool Download::PlaceNames() {
-  const std::string own = work_.substr(work_.rfind('/') + 1);
-  for (const std::string& name : NamesIn(folder_)) {
-    if (name == own) continue;
-    const int fd = ::open((work_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    ::close(fd);
-    placed_.insert(name);
-  }
+  const std::string work = work_.substr(work_.rfind('/') + 1);
+  for (const std::string& name : NamesIn(folder_))
+    if (name != work && !Place(name)) return false;
+  for (const std::string& name : ownNames_)
+    if (name[0] != '*' && !placed_.count(name) && !Place(name)) return false;
   return true;
+}
+
+bool Download::Place(const std::string& name) {
+  const int fd = ::open((work_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  placed_.insert(name);
+  return true;
+}
+
+// Why a file rz received is not kept, or nullptr: DOS names ignore letter
+// case, so a name the folder or the program has in another case is theirs.
+const char* Download::Refused(const std::string& name) const {
+  for (const std::string& own : ownNames_)
+    if (own[0] == '*' ? EndsWithIgnoringCase(name, own.substr(1)) : ::strcasecmp(name.c_str(), own.c_str()) == 0)
+      return "the program's own files have that name";
+  for (const std::string& there : placed_)
+    if (::strcasecmp(name.c_str(), there.c_str()) == 0) return "the folder has a file of that name";
+  return nullptr;
 }
 
 bool Download::Spawn(uint16_t& error) {
@@ -236,6 +259,10 @@ void Download::Keep() {
   static const mode_t mode = FileMode();
   for (const std::string& name : NamesIn(work_)) {
     if (placed_.count(name)) continue;
+    if (const char* why = Refused(name)) {
+      text_ += "\nNot kept: " + name + ": " + why;
+      continue;
+    }
     const std::string from = work_ + "/" + name, to = folder_ + "/" + name;
     struct stat st{};
     if (::lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;

@@ -2,11 +2,12 @@
 //
 // rz runs in its most restricted mode in a folder of its own inside the
 // download folder: a name with a folder in it finds no folder there and is
-// refused, and every name the download folder has is there as an empty
-// file, so that rz leaves out a file of that name (its own rule for files
-// that exist). When rz ends, the files it received move into the download
-// folder, without execute or set-id bits and never over a file that came
-// meanwhile. Its standard input and output are relayed to the line, its
+// refused, and every name the download folder has, and every name of the
+// program's own files, is there as an empty file, so that rz leaves out a
+// file of that name (its own rule for files that exist). When rz ends, the
+// files it received move into the download folder, without execute or
+// set-id bits, never over a file that came meanwhile, and not when their
+// name is one of those in another letter case (DOS names ignore it). Its standard input and output are relayed to the line, its
 // standard error (the files, the progress, the result) is collected.
 #pragma once
 
@@ -25,8 +26,10 @@ namespace pc::host {
 class Download {
  public:
   // nullptr and DOS's error code when it cannot start: 2 no rz installed,
-  // 3 no such folder, 5 the folder cannot be written.
-  static std::unique_ptr<Download> Start(const std::string& folder, HostLine& line, uint16_t& error);
+  // 3 no such folder, 5 the folder cannot be written. ownNames: the names of
+  // the program's own files, never received ("*.EXT": any name ending so).
+  static std::unique_ptr<Download> Start(const std::string& folder, const std::vector<std::string>& ownNames,
+                                         HostLine& line, uint16_t& error);
   ~Download();
   Download(const Download&) = delete;
   Download& operator=(const Download&) = delete;
@@ -44,8 +47,11 @@ class Download {
   void CollectFds(std::vector<int>& fds) const;
 
  private:
-  Download(HostLine& line, std::string folder, std::string work) : line_(line), folder_(std::move(folder)), work_(std::move(work)) {}
+  Download(HostLine& line, std::string folder, std::string work, const std::vector<std::string>& ownNames)
+      : line_(line), folder_(std::move(folder)), work_(std::move(work)), ownNames_(ownNames) {}
   bool PlaceNames();
+  bool Place(const std::string& name);
+  const char* Refused(const std::string& name) const;
   bool Spawn(uint16_t& error);
   bool FromLine();
   bool ToLine();
@@ -56,7 +62,8 @@ class Download {
 
   HostLine& line_;
   const std::string folder_, work_;  // the download folder, rz's own inside it
-  std::set<std::string> placed_;     // the folder's names, as empty files in work_
+  const std::vector<std::string> ownNames_;
+  std::set<std::string> placed_;     // the folder's and the program's names, as empty files in work_
   pid_t pid_ = -1;
   int relay_ = -1;                   // rz's standard input and output
   int words_ = -1;                   // its standard error

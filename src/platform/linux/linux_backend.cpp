@@ -212,11 +212,11 @@ std::unique_ptr<LineDevice> LinuxBackend::OpenLine(int com) {
 
 // ---- Downloads ------------------------------------------------------------------
 
-uint16_t LinuxBackend::StartDownload(int com, std::string_view folder) {
+uint16_t LinuxBackend::StartDownload(int com, std::string_view folder, const std::vector<std::string>& ownNames) {
   download_.reset();
   if (com < 1 || com > 4 || !lines_[com - 1]) return 6;
   uint16_t error = 0;
-  download_ = Download::Start(std::string(folder), *lines_[com - 1], error);
+  download_ = Download::Start(std::string(folder), ownNames, *lines_[com - 1], error);
   return download_ ? 0 : error;
 }
 

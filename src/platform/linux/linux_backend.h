@@ -76,7 +76,7 @@ class LinuxBackend : public Backend {
   int Exec(std::string_view program, std::string_view commandLine) override;
   uint16_t ExecError() override { return execError_; }
   void ConsoleWrite(std::string_view text) override;
-  uint16_t StartDownload(int com, std::string_view folder) override;
+  uint16_t StartDownload(int com, std::string_view folder, const std::vector<std::string>& ownNames) override;
   bool DownloadRunning(int& exitCode, bool& moved) override;
   std::string TakeDownloadText() override;
   void StopDownload() override;

@@ -134,11 +134,12 @@ class SimBackend : public pc::Backend {
   uint16_t ExecError() override { return execError_; }
   void ConsoleWrite(std::string_view text) override { console_.append(text); }
   void FileRefused(const std::string& why) override { refusedFiles_.push_back(why); }
-  uint16_t StartDownload(int com, std::string_view folder) override {
+  uint16_t StartDownload(int com, std::string_view folder, const std::vector<std::string>& ownNames) override {
     if (!download_) return kFileNotFound;
     ++download_->starts;
     download_->com = com;
     download_->folder = std::string(folder);
+    download_->ownNames = ownNames;
     downloadStart_ = now_;
     wordsGiven_ = 0;
     downloading_ = download_->startError == 0;

@@ -63,6 +63,7 @@ struct SimDownload {
   int starts = 0;
   int com = 0;
   std::string folder;
+  std::vector<std::string> ownNames;
   bool stopped = false;
 };
 
