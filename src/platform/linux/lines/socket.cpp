@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -130,11 +131,27 @@ void Socket::Send(std::string& pending) {
   if (fd_ < 0) pending.clear();  // nobody to send to
 }
 
-void Socket::SendAll(std::string& pending, int timeoutMs) {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The milliseconds left until end, 0 once it has passed.
+int MsLeft(Clock::time_point end) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+  return left > 0 ? int(left) : 0;
+}
+
+}  // namespace
+
+void Socket::SendAll(std::string& pending, int timeoutMs) { SendUntil(pending, Clock::now() + std::chrono::milliseconds(timeoutMs)); }
+
+// The waits share one end, so that a peer taking a little at a time cannot
+// stretch them.
+void Socket::SendUntil(std::string& pending, Clock::time_point end) {
   Send(pending);
   while (fd_ >= 0 && !pending.empty()) {
     pollfd p{fd_, POLLOUT, 0};
-    if (::poll(&p, 1, timeoutMs) != 1) return;
+    if (::poll(&p, 1, MsLeft(end)) != 1) return;
     Send(pending);
   }
 }
@@ -146,12 +163,14 @@ bool Socket::WaitReadable(int timeoutMs) const {
 }
 
 void Socket::Hangup(std::string& pending, int timeoutMs) {
-  SendAll(pending, timeoutMs);
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  SendUntil(pending, end);
   if (fd_ < 0) return;
   ::shutdown(fd_, SHUT_WR);
-  // Until the peer closes too; a peer that keeps talking gets a bounded wait.
+  // Until the peer closes too, or the time is up: a peer that keeps talking
+  // does not hold the program's end.
   uint8_t discard[512];
-  for (int reads = 0; reads < 64 && WaitReadable(timeoutMs); ++reads)
+  while (WaitReadable(MsLeft(end)))
     if (::recv(fd_, discard, sizeof discard, MSG_DONTWAIT) <= 0) break;
   Close();
 }

@@ -2,6 +2,7 @@
 // server and the bridged BBSs' connections.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,14 +51,15 @@ class Socket {
   void SendAll(std::string& pending, int timeoutMs);
   // Waits at most timeoutMs for something to read.
   bool WaitReadable(int timeoutMs) const;
-  // Sends pending, then closes after the peer has read it (at most timeoutMs),
-  // so that the last bytes are not lost to a reset.
+  // Sends pending, then closes after the peer has read it (at most timeoutMs
+  // in all), so that the last bytes are not lost to a reset.
   void Hangup(std::string& pending, int timeoutMs);
   void Close();
   // Closes the connection as lost, for why ("the line was lost: " why).
   void Drop(const std::string& why);
 
  private:
+  void SendUntil(std::string& pending, std::chrono::steady_clock::time_point end);
 
   int fd_ = -1;
   std::string lost_;
