@@ -22,18 +22,28 @@ DirNode* Add(DirList& list, std::string number, std::string name = "") {
   return InsertSorted(list, SortKeyOf(e, list.SortOrder), e);
 }
 
-// The keys along Next from Head, after checking that Prev walks the same ring.
-std::vector<std::string> Keys(const DirList& list) {
-  std::vector<std::string> keys;
+// What of each node along Next from Head, after checking that Prev walks
+// the same ring.
+template <typename What>
+std::vector<std::string> Along(const DirList& list, What what) {
+  std::vector<std::string> texts;
   const DirNode* node = list.Head;
-  if (!node) return keys;
+  if (!node) return texts;
   do {
     EXPECT_EQ(node->Next->Prev, node);
     EXPECT_EQ(node->Prev->Next, node);
-    keys.push_back(node->SortKey);
+    texts.push_back(what(*node));
     node = node->Next;
-  } while (node != list.Head && keys.size() < 1000);
-  return keys;
+  } while (node != list.Head && texts.size() < 1000);
+  return texts;
+}
+
+std::vector<std::string> Keys(const DirList& list) {
+  return Along(list, [](const DirNode& node) { return node.SortKey; });
+}
+
+std::vector<std::string> Names(const DirList& list) {
+  return Along(list, [](const DirNode& node) { return node.Entry.Name; });
 }
 
 using Keys_ = std::vector<std::string>;
@@ -144,18 +154,6 @@ TEST(DirList, FreeDirectoryReleasesEverything) {
   DirList moved = std::move(list);
   EXPECT_EQ(list.Head, nullptr);
   EXPECT_EQ(Keys(moved), (Keys_{"A"}));
-}
-
-// The nodes' names along Next from Head.
-std::vector<std::string> Names(const DirList& list) {
-  std::vector<std::string> names;
-  if (const DirNode* node = list.Head) {
-    do {
-      names.push_back(node->Entry.Name);
-      node = node->Next;
-    } while (node != list.Head);
-  }
-  return names;
 }
 
 // The builder makes the very ring that InsertSorted, one entry after
