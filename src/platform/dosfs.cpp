@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "platform/file_kind.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -97,17 +98,9 @@ uint16_t CodeForPath(int e, const std::string& host) {
   return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 2 : 3;
 }
 
-// What a file that is not a regular one is, for the user.
-const char* KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "a device";
-}
-
 // A file that is not a regular one is refused, and the user told why.
 int Refuse(std::string_view path, mode_t mode, uint16_t& result) {
-  CurrentMachine().backend().FileRefused(std::string(path) + ": " + KindOf(mode) + ", not a regular file; not used");
+  CurrentMachine().backend().FileRefused(std::string(path) + ": " + FileKind(mode) + ", not a regular file; not used");
   result = 5;
   return -1;
 }

@@ -231,7 +231,7 @@ TEST(Scenario, AFileThatCannotBeReadIsNamed) {
     std::string path, error;
   } cases[] = {
       {"/nonexistent/world.toml", "/nonexistent/world.toml: cannot be read (No such file or directory)"},
-      {SourceDir() + "/data/worlds", SourceDir() + "/data/worlds: is a directory, not a scenario file"},
+      {SourceDir() + "/data/worlds", SourceDir() + "/data/worlds: is a folder, not a scenario file"},
       {folder + "/pipe.toml", folder + "/pipe.toml: is a named pipe, not a scenario file"},
       {folder + "/zero.toml", folder + "/zero.toml: is a device, not a scenario file"},
       {folder + "/big.toml", folder + "/big.toml: larger than 4 MiB, not a scenario file"},

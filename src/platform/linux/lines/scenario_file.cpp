@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_kind.h"
 #include "platform/linux/lines/scenario_file.h"
 
 namespace netsim {
@@ -14,14 +15,6 @@ namespace netsim {
 namespace {
 
 constexpr off_t kMaxScenarioBytes = 4 << 20;  // far above any world; a larger file is no scenario
-
-// What a file that is not a regular one is, for the message.
-const char* KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "is a directory";
-  if (S_ISFIFO(mode)) return "is a named pipe";
-  if (S_ISSOCK(mode)) return "is a socket";
-  return "is a device";
-}
 
 // The whole of the open regular file fd, of size bytes; false on a read error.
 bool ReadAll(int fd, off_t size, std::string& text) {
@@ -50,7 +43,7 @@ bool LoadScenario(const std::string& path, Scenario& scenario, std::string& erro
   struct stat st{};
   std::string text;
   if (::fstat(fd, &st) != 0) error = path + ": cannot be read (" + std::strerror(errno) + ")";
-  else if (!S_ISREG(st.st_mode)) error = path + ": " + KindOf(st.st_mode) + ", not a scenario file";
+  else if (!S_ISREG(st.st_mode)) error = path + ": is " + pc::FileKind(st.st_mode) + ", not a scenario file";
   else if (st.st_size > kMaxScenarioBytes) error = path + ": larger than 4 MiB, not a scenario file";
   else if (!ReadAll(fd, st.st_size, text)) error = path + ": cannot be read (" + std::strerror(errno) + ")";
   ::close(fd);
